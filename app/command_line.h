@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the command line asks for.
+struct CommandLine {
+    enum class Action { showUsage, refuse, render };
+    Action action = Action::showUsage;
+    int exitStatus = 0;       // for showUsage and refuse
+    std::string message;      // the line to print for showUsage and refuse
+    int resolution = 300;
+    const char* dataFile = nullptr;
+    const char* imageFile = nullptr;
+};
+
+constexpr int defaultResolution = 300;
+constexpr int minResolution = 2;
+constexpr int maxResolution = 900;
+constexpr int maxFileNameLength = 259;
+
+// glimmer [resolution] <datafile> <imagefile>
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// Sets the image size and the file names from an accepted command line and
+// prints the banner.
+void applyCommandLine(const CommandLine& commandLine);
+
+// Elapsed milliseconds as the timing lines print them: seconds, a point,
+// then the remaining milliseconds without leading zeros (1062 → "1.62").
+std::string formatSeconds(uint32_t milliseconds);
+
+// Milliseconds from `start` to `end` on the wrapping 32-bit clock.
+uint32_t elapsedMilliseconds(uint32_t start, uint32_t end);

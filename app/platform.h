@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// A millisecond clock read as an unsigned 32-bit count: it wraps after about
+// 49 days, and differences taken in unsigned arithmetic stay right across
+// the wrap.
+uint32_t millisecondClock();
+
+void sleepMilliseconds(int ms);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "math/color.h"
+
+// Writes width × height pixels of `pixels` (indexed [x][y], the frame
+// buffer's layout) as a plain-text PPM: header, creator comment, then each
+// sample as trunc(255 · component), five pixels to a line, rows top first.
+// Samples that would fall outside 0..255 (negative, not-a-number, above 1)
+// are written as the nearest bound. Prints "error opening file ..." and
+// returns false when the file cannot be created.
+bool writePPM(const char* fileName, int width, int height, const Color (*pixels)[900]);
+
+// One sample as written: trunc(255 · component) within 0..255.
+int ppmSample(double component);

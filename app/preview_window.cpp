@@ -1,0 +1,104 @@
+#include "app/preview_window.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/platform.h"
+#include "app/preview_drawing.h"
+#include "app/render_state.h"
+
+namespace {
+
+// The idle callback naps this long when there is nothing to draw, instead of
+// spinning a core.
+constexpr int idleNapMs = 5;
+
+int lastRedisplayCount = 0;
+
+class GLCanvas : public PreviewCanvas {
+public:
+    void begin(Primitive primitive) override {
+        glBegin(primitive == Primitive::points ? GL_POINTS : primitive == Primitive::quads ? GL_QUADS : GL_LINES);
+    }
+    void end() override { glEnd(); }
+    void color(double r, double g, double b) override { glColor3d(r, g, b); }
+    void lineColor(float r, float g, float b) override { glColor3f(r, g, b); }
+    void vertex(int x, int y) override { glVertex2i(x, y); }
+};
+
+void display() {
+    windowShown = true;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GLCanvas canvas;
+    drawPreview(canvas);
+    glFlush();
+    glutSwapBuffers();
+}
+
+// The window keeps the image's size.
+void reshape(int, int) {
+    glutReshapeWindow(imageWidth, imageHeight);
+    glutPostRedisplay();
+}
+
+void keyboard(unsigned char, int, int) { glutPostRedisplay(); }
+
+void idle() {
+    const IdleAction action = previewIdle(lastRedisplayCount);
+    if (action.redisplay) glutPostRedisplay();
+    if (action.pauseMs > 0) sleepMilliseconds(action.pauseMs);
+    if (action.nothingToDo) sleepMilliseconds(idleNapMs);
+}
+
+// Closing the window ends the process at once, whatever the render thread
+// is doing: nothing of the run needs tearing down.
+void close() {
+    std::fflush(stdout);
+    _exit(0);
+}
+
+}  // namespace
+
+void initGL() {
+    glClearColor(0, 0, 0, 0);
+    glViewport(0, 0, imageWidth, imageHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, imageWidth, 0, imageHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void initWindow(int argc, char** argv) {
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(imageWidth, imageHeight);
+    int argcCopy = argc;
+    glutInit(&argcCopy, argv);
+    glutCreateWindow("Glintbox");
+    initGL();
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutIdleFunc(idle);
+    glutCloseFunc(close);
+}
+
+void runPreview(int argc, char** argv) {
+    initWindow(argc, argv);
+    glutMainLoop();
+}
+
+bool displayAvailable() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    int errorBase = 0;
+    int eventBase = 0;
+    const bool hasGL = glXQueryExtension(display, &errorBase, &eventBase);
+    XCloseDisplay(display);
+    return hasGL;
+}

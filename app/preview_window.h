@@ -1,0 +1,12 @@
+#pragma once
+
+// The preview window: a GLUT window of exactly the image's size, titled
+// "Glintbox", showing the frame buffer while it fills. runPreview never
+// returns; the process ends when the window is closed.
+void runPreview(int argc, char** argv);
+void initWindow(int argc, char** argv);
+void initGL();
+
+// Whether an X display with OpenGL can be opened; without one, glimmer
+// renders in batch mode.
+bool displayAvailable();

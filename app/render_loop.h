@@ -1,0 +1,13 @@
+#pragma once
+
+#include "math/color.h"
+
+// Renders the whole image into the frame buffer: four progressive passes
+// that compute one pixel per 8×8, 4×4, 2×2 and 1×1 block (each skipping the
+// pixels earlier passes computed), then an anti-aliasing pass that renders
+// again, with nine rays, every pixel that differs from a neighbour.
+void renderImage();
+
+// The alpha-weighted mean of nine samples, sample[j][k] being element
+// j·3 + k. Nine samples of weight 0 give a black pixel of weight 0.
+Color averageSamples(const Color samples[9]);

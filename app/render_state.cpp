@@ -1,0 +1,56 @@
+#include "app/render_state.h"
+
+#include <atomic>
+
+int imageWidth = 300;
+int imageHeight = 300;
+char dataFileName[fileNameCapacity];
+char imageFileName[fileNameCapacity];
+
+Color frameBuffer[maxImageSize][maxImageSize];
+
+std::atomic<bool> windowShown{false};
+std::atomic<int> blockSize{8};
+std::atomic<int> currentRow{-1};
+std::atomic<bool> antialiasing{false};
+std::atomic<int> pixelsDone{0};
+std::atomic<bool> redisplayRequested{false};
+
+namespace {
+
+void storeComponent(double& target, double value) {
+    std::atomic_ref<double>(target).store(value, std::memory_order_relaxed);
+}
+double loadComponent(double& source) { return std::atomic_ref<double>(source).load(std::memory_order_relaxed); }
+
+}  // namespace
+
+void storePixel(int x, int y, const Color& c) {
+    Color& p = frameBuffer[x][y];
+    storeComponent(p.r, c.r);
+    storeComponent(p.g, c.g);
+    storeComponent(p.b, c.b);
+    storeComponent(p.alpha, c.alpha);
+}
+
+Color loadPixel(int x, int y) {
+    Color& p = frameBuffer[x][y];
+    Color c;
+    c.r = loadComponent(p.r);
+    c.g = loadComponent(p.g);
+    c.b = loadComponent(p.b);
+    c.alpha = loadComponent(p.alpha);
+    return c;
+}
+
+void resetRenderState() {
+    for (int x = 0; x < maxImageSize; ++x) {
+        for (int y = 0; y < maxImageSize; ++y) storePixel(x, y, Color(0.0, 0.0, 0.0, 1.0));
+    }
+    windowShown = false;
+    blockSize = 8;
+    currentRow = -1;
+    antialiasing = false;
+    pixelsDone = 0;
+    redisplayRequested = false;
+}

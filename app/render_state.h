@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+
+#include "math/color.h"
+
+// The image being rendered and how far the render has got: written by the
+// render thread, read by the preview window on the main thread. The flags
+// and counters are atomics and pixels are accessed through loadPixel and
+// storePixel, so the two threads never race.
+
+constexpr int maxImageSize = 900;
+constexpr int fileNameCapacity = 260;  // 259 characters and the NUL
+
+extern int imageWidth;
+extern int imageHeight;
+extern char dataFileName[fileNameCapacity];
+extern char imageFileName[fileNameCapacity];
+
+// frameBuffer[x][y]: column x (0 = left), row y (0 = top).
+extern Color frameBuffer[maxImageSize][maxImageSize];
+
+extern std::atomic<bool> windowShown;   // set by every drawing of the preview
+extern std::atomic<int> blockSize;      // 8, 4, 2, 1, then 1 while anti-aliasing
+extern std::atomic<int> currentRow;     // row of the pixel last started
+extern std::atomic<bool> antialiasing;  // the progressive passes are over
+extern std::atomic<int> pixelsDone;     // pixels computed so far
+// The render thread asks for one more drawing of the finished image; the
+// preview's idle callback passes the request on to the window toolkit.
+extern std::atomic<bool> redisplayRequested;
+
+// Stores a colour exactly as given (callers hand over colours that went
+// through the clamping assignment).
+void storePixel(int x, int y, const Color& c);
+Color loadPixel(int x, int y);
+
+// Back to the start-up state: black frame buffer, first pass, nothing done.
+void resetRenderState();

@@ -1,0 +1,36 @@
+#pragma once
+
+// A three-component value used both as a point and as a direction.
+// Operations return new values; only normalize() and assignment change the
+// receiver. Arithmetic follows the written formulas term by term (no fused
+// multiply-add; the build forbids contraction) so both builds agree bit for bit.
+class Vector {
+public:
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+
+    Vector() = default;
+    Vector(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
+    Vector(const Vector&) = default;
+    Vector& operator=(const Vector&) = default;
+    virtual ~Vector() = default;
+
+    double length() const;
+    // Divides each component by the length; a zero or not-a-number length
+    // leaves the vector as it is.
+    void normalize();
+    double dot(const Vector& v) const { return x * v.x + y * v.y + z * v.z; }
+    Vector cross(const Vector& v) const {
+        return Vector(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
+    }
+    Vector operator+(const Vector& v) const { return Vector(x + v.x, y + v.y, z + v.z); }
+    Vector operator-(const Vector& v) const { return Vector(x - v.x, y - v.y, z - v.z); }
+    Vector operator*(double k) const { return Vector(k * x, k * y, k * z); }
+};
+
+inline Vector operator*(double k, const Vector& v) { return v * k; }
+
+// Unit normal of the triangle a, b, c: the side from which the corners run
+// counter-clockwise. Collinear or coincident corners give (0, 0, 0).
+void triangleNormal(Vector a, Vector b, Vector c, Vector& out);

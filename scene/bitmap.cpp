@@ -1,0 +1,305 @@
+#include "scene/bitmap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t fileHeaderSize = 14;
+constexpr uint32_t infoHeaderSize = 40;
+constexpr uint32_t coreHeaderSize = 12;
+constexpr uint32_t compressionNone = 0;
+constexpr uint32_t compressionRle8 = 1;
+constexpr uint32_t compressionRle4 = 2;
+constexpr uint32_t compressionBitFields = 3;
+
+uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t readU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+struct Rgb {
+    unsigned char r = 0, g = 0, b = 0;
+};
+
+// One colour channel described by a bit mask: where it sits and how many
+// values it has, so it can be stretched to 0..255.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t maxValue = 0;
+
+    explicit Channel(uint32_t m) : mask(m) {
+        if (mask == 0) return;
+        while (((mask >> shift) & 1u) == 0) ++shift;
+        maxValue = mask >> shift;
+    }
+    unsigned char expand(uint32_t pixel) const {
+        if (maxValue == 0) return 0;
+        const uint64_t v = (pixel & mask) >> shift;
+        return static_cast<unsigned char>((v * 255 + maxValue / 2) / maxValue);
+    }
+};
+
+// The parsed description of a bitmap: what the headers say, checked against
+// the file's size.
+struct Layout {
+    int32_t width = 0;
+    int32_t height = 0;  // always positive here
+    bool topDown = false;
+    uint32_t bitCount = 0;
+    uint32_t compression = compressionNone;
+    std::vector<Rgb> palette;
+    uint32_t masks[3] = {0, 0, 0};
+    size_t pixelOffset = 0;
+};
+
+BitmapStatus parseLayout(const unsigned char* data, size_t size, Layout& layout) {
+    const bool hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    const size_t headerStart = hasFileHeader ? fileHeaderSize : 0;
+    if (size < headerStart + 4) return BitmapStatus::conversionError;
+    const uint32_t headerSize = readU32(data + headerStart);
+    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) return BitmapStatus::unknownFormat;
+    if (size < headerStart + headerSize) return BitmapStatus::conversionError;
+    const unsigned char* h = data + headerStart;
+
+    int64_t width = 0;
+    int64_t height = 0;
+    uint32_t usedColors = 0;
+    if (headerSize == infoHeaderSize) {
+        width = static_cast<int32_t>(readU32(h + 4));
+        height = static_cast<int32_t>(readU32(h + 8));
+        layout.bitCount = readU16(h + 14);
+        layout.compression = readU32(h + 16);
+        usedColors = readU32(h + 32);
+    } else {
+        width = readU16(h + 4);
+        height = readU16(h + 6);
+        layout.bitCount = readU16(h + 10);
+    }
+
+    if (width <= 0 || height == 0) return BitmapStatus::conversionError;
+    layout.topDown = height < 0;
+    if (layout.topDown) height = -height;
+    if (width > maxBitmapSide || height > maxBitmapSide) return BitmapStatus::conversionError;
+    layout.width = static_cast<int32_t>(width);
+    layout.height = static_cast<int32_t>(height);
+
+    const uint32_t bits = layout.bitCount;
+    const uint32_t comp = layout.compression;
+    const bool supported = (comp == compressionNone && (bits == 1 || bits == 4 || bits == 8 || bits == 16 ||
+                                                        bits == 24 || bits == 32)) ||
+                           (comp == compressionRle8 && bits == 8) || (comp == compressionRle4 && bits == 4) ||
+                           (comp == compressionBitFields && (bits == 16 || bits == 32));
+    if (!supported) return BitmapStatus::conversionError;
+    // Run-length data is always stored bottom-up.
+    if (layout.topDown && (comp == compressionRle8 || comp == compressionRle4)) return BitmapStatus::conversionError;
+
+    size_t tableStart = headerStart + headerSize;
+    if (comp == compressionBitFields) {
+        if (size < tableStart + 12) return BitmapStatus::conversionError;
+        for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(data + tableStart + 4 * i);
+        tableStart += 12;
+    } else if (bits == 16) {
+        layout.masks[0] = 0x7C00;
+        layout.masks[1] = 0x03E0;
+        layout.masks[2] = 0x001F;
+    } else if (bits == 32) {
+        layout.masks[0] = 0x00FF0000;
+        layout.masks[1] = 0x0000FF00;
+        layout.masks[2] = 0x000000FF;
+    }
+
+    uint64_t entries = 0;
+    if (headerSize == infoHeaderSize && usedColors != 0) {
+        entries = usedColors;
+    } else if (bits <= 8) {
+        entries = uint64_t{1} << bits;
+    }
+    const size_t entrySize = headerSize == infoHeaderSize ? 4 : 3;
+    if (entries > (size - tableStart) / entrySize) return BitmapStatus::conversionError;
+    if (bits <= 8) {
+        layout.palette.resize(static_cast<size_t>(entries));
+        for (size_t i = 0; i < layout.palette.size(); ++i) {
+            const unsigned char* e = data + tableStart + i * entrySize;
+            layout.palette[i] = Rgb{e[2], e[1], e[0]};
+        }
+    }
+    layout.pixelOffset = hasFileHeader ? readU32(data + 10) : tableStart + static_cast<size_t>(entries) * entrySize;
+    if (layout.pixelOffset > size) return BitmapStatus::conversionError;
+    return BitmapStatus::ok;
+}
+
+// Writes pixel (x, y) of the bottom-up output image.
+void put(unsigned char* out, int32_t width, int32_t x, int32_t y, Rgb c) {
+    unsigned char* p = out + 3 * (static_cast<size_t>(y) * width + x);
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+}
+
+BitmapStatus decodeUncompressed(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
+    const uint64_t stride = ((static_cast<uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
+    if (stride * static_cast<uint64_t>(l.height) > size - l.pixelOffset) return BitmapStatus::conversionError;
+    const Channel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]);
+    for (int32_t fileRow = 0; fileRow < l.height; ++fileRow) {
+        const unsigned char* row = data + l.pixelOffset + fileRow * stride;
+        const int32_t y = l.topDown ? l.height - 1 - fileRow : fileRow;
+        for (int32_t x = 0; x < l.width; ++x) {
+            Rgb c;
+            switch (l.bitCount) {
+            case 1:
+            case 4:
+            case 8: {
+                const uint32_t bitPos = static_cast<uint32_t>(x) * l.bitCount;
+                const uint32_t byte = row[bitPos / 8];
+                const uint32_t index = (byte >> (8 - l.bitCount - bitPos % 8)) & ((1u << l.bitCount) - 1);
+                if (index >= l.palette.size()) return BitmapStatus::conversionError;
+                c = l.palette[index];
+                break;
+            }
+            case 16: {
+                const uint32_t v = readU16(row + 2 * x);
+                c = Rgb{red.expand(v), green.expand(v), blue.expand(v)};
+                break;
+            }
+            case 24:
+                c = Rgb{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+                break;
+            case 32: {
+                const uint32_t v = readU32(row + 4 * x);
+                c = Rgb{red.expand(v), green.expand(v), blue.expand(v)};
+                break;
+            }
+            }
+            put(out, l.width, x, y, c);
+        }
+    }
+    return BitmapStatus::ok;
+}
+
+// Run-length data: pairs (count, value) repeat a value; (0, 0) ends a row,
+// (0, 1) ends the picture, (0, 2, dx, dy) moves the pen, (0, n) is followed by
+// n literal values padded to an even byte count. Pixels the runs never reach
+// stay black; runs past the row's end are clipped.
+BitmapStatus decodeRunLength(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
+    const bool fourBit = l.compression == compressionRle4;
+    size_t pos = l.pixelOffset;
+    int64_t x = 0;
+    int64_t y = 0;
+    auto emit = [&](uint32_t index) {
+        if (index >= l.palette.size()) return false;
+        if (x < l.width && y < l.height) put(out, l.width, static_cast<int32_t>(x), static_cast<int32_t>(y), l.palette[index]);
+        ++x;
+        return true;
+    };
+    while (y < l.height) {
+        if (size - pos < 2) return BitmapStatus::conversionError;
+        const uint32_t count = data[pos];
+        const uint32_t value = data[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t index = fourBit ? ((i % 2 == 0) ? value >> 4 : value & 15) : value;
+                if (!emit(index)) return BitmapStatus::conversionError;
+            }
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (size - pos < 2) return BitmapStatus::conversionError;
+            x += data[pos];
+            y += data[pos + 1];
+            pos += 2;
+        } else {
+            const uint32_t bytes = fourBit ? (value + 1) / 2 : value;
+            const uint32_t padded = bytes + (bytes & 1);
+            if (size - pos < padded) return BitmapStatus::conversionError;
+            for (uint32_t i = 0; i < value; ++i) {
+                const uint32_t byte = data[pos + (fourBit ? i / 2 : i)];
+                const uint32_t index = fourBit ? ((i % 2 == 0) ? byte >> 4 : byte & 15) : byte;
+                if (!emit(index)) return BitmapStatus::conversionError;
+            }
+            pos += padded;
+        }
+    }
+    return BitmapStatus::ok;
+}
+
+}  // namespace
+
+BitmapStatus decodeBitmap(const unsigned char* data, size_t size, Bitmap& out) {
+    out = Bitmap();
+    Layout layout;
+    const BitmapStatus parsed = parseLayout(data, size, layout);
+    if (parsed != BitmapStatus::ok) return parsed;
+
+    const size_t bytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 3;
+    auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    if (pixels == nullptr) return BitmapStatus::outOfMemory;
+
+    const bool runLength = layout.compression == compressionRle8 || layout.compression == compressionRle4;
+    const BitmapStatus decoded =
+        runLength ? decodeRunLength(data, size, layout, pixels) : decodeUncompressed(data, size, layout, pixels);
+    if (decoded != BitmapStatus::ok) {
+        std::free(pixels);
+        return decoded;
+    }
+    out.width = layout.width;
+    out.height = layout.height;
+    out.pixels = pixels;
+    return BitmapStatus::ok;
+}
+
+const char* bitmapStatusMessage(BitmapStatus status) {
+    switch (status) {
+    case BitmapStatus::ok:
+        return "";
+    case BitmapStatus::unknownFormat:
+        return "Unknown DIB file format.";
+    case BitmapStatus::conversionError:
+        return "Image file conversion error.";
+    case BitmapStatus::outOfMemory:
+        return "Out of memory.";
+    }
+    return "";
+}
+
+namespace {
+
+// Shows a decoder message the way the user sees every texture error: on
+// standard error, with the caption in front.
+void showError(const char* text) { std::fprintf(stderr, "Error: %s\n", text); }
+
+}  // namespace
+
+bool readBitmap(const char* fileName, Bitmap& out) {
+    out = Bitmap();
+    std::FILE* f = std::fopen(fileName, "rb");
+    std::vector<unsigned char> data;
+    bool readOk = f != nullptr;
+    if (readOk) {
+        unsigned char chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+        readOk = std::ferror(f) == 0;
+        std::fclose(f);
+    }
+    if (!readOk) {
+        char message[512];
+        std::snprintf(message, sizeof message, "Failed to open DIB file %s.", fileName);
+        showError(message);
+        return false;
+    }
+    const BitmapStatus status = decodeBitmap(data.data(), data.size(), out);
+    if (status != BitmapStatus::ok) {
+        showError(bitmapStatusMessage(status));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,344 @@
+#include "scene/scene_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "scene/scanner.h"
+#include "scene/scene_tables.h"
+#include "scene/texture_table.h"
+
+namespace {
+
+// "fgets" skips the rest of a statement's line with a buffer of this size.
+constexpr size_t lineBufferSize = 132;
+// The longest texture file name a statement may give.
+constexpr size_t maxTextureName = 131;
+
+// Tells which line of the text a position is on; positions must be asked in
+// increasing order, so counting stays one pass over the text.
+class LineCounter {
+public:
+    explicit LineCounter(const Scanner& s) : scanner_(s) {}
+    int lineAt(size_t pos) {
+        const char* text = scanner_.text();
+        while (counted_ < pos) {
+            const void* nl = std::memchr(text + counted_, '\n', pos - counted_);
+            if (nl == nullptr) {
+                counted_ = pos;
+                break;
+            }
+            counted_ = static_cast<size_t>(static_cast<const char*>(nl) - text) + 1;
+            ++line_;
+        }
+        return line_;
+    }
+
+private:
+    const Scanner& scanner_;
+    size_t counted_ = 0;
+    int line_ = 1;
+};
+
+class SceneReader {
+public:
+    SceneReader(const char* text, size_t size, const char* sourceName)
+        : scanner_(text, size), lines_(scanner_), sourceName_(sourceName) {}
+
+    bool run();
+
+private:
+    using Names = std::initializer_list<const char*>;
+
+    bool statement(const std::string& word);
+    void primitive(const std::string& keyword, int32_t type);
+    void material();
+    void texture();
+    void lightPosition();
+
+    // Applies one pattern; when it does not match completely, says where on
+    // standard error (once per statement).
+    void scan(const char* pattern, Names names, std::initializer_list<double*> out);
+    void brace() { scan(" { ", {}, {}); }
+    void reportMismatch(Names names, const Scanner::Match& m);
+    std::string describeNext() const;
+    void diagnose(size_t pos, const std::string& message);
+
+    Scanner scanner_;
+    LineCounter lines_;
+    const char* sourceName_;
+    std::string keyword_;
+    bool statementReported_ = false;
+
+    Vector translation_;
+    int32_t currentTexture_ = -1;
+    int32_t materialsRead_ = 0;
+    int32_t currentMaterial_ = 0;
+    char textureName_[maxTextureName + 1] = "";
+    bool objectsFullReported_ = false;
+    bool materialsFullReported_ = false;
+    bool lightsFullReported_ = false;
+};
+
+void SceneReader::diagnose(size_t pos, const std::string& message) {
+    std::fprintf(stderr, "%s:%d: %s\n", sourceName_, lines_.lineAt(pos), message.c_str());
+}
+
+std::string SceneReader::describeNext() const {
+    const int c = scanner_.peek();
+    if (c < 0) return "the end of the file";
+    if (c == '\n' || c == '\r') return "the end of the line";
+    if (isScanSpace(c)) return "a blank";
+    std::string token;
+    for (size_t p = scanner_.position(); p < scanner_.size() && token.size() < 16; ++p) {
+        const char ch = scanner_.text()[p];
+        if (isScanSpace(static_cast<unsigned char>(ch)) || ch == '\0') break;
+        token.push_back(ch);
+    }
+    return "'" + token + "'";
+}
+
+void SceneReader::reportMismatch(Names names, const Scanner::Match& m) {
+    std::string message = keyword_ + ": ";
+    const char* const* name = names.begin();
+    if (m.failedAt[0] == '%') {
+        message += "expected a number for the " + std::string(name[m.stored]);
+    } else {
+        message += "expected '" + std::string(1, m.failedAt[0]) + "'";
+        const bool valueBefore = m.stored > 0;
+        if (m.failedAt[0] == '{') {
+            message += " after " + keyword_;
+        } else if (valueBefore) {
+            message += " right after the " + std::string(name[m.stored - 1]);
+        } else if (m.stored < static_cast<int>(names.size())) {
+            message += " before the " + std::string(name[m.stored]);
+        }
+    }
+    message += ", found " + describeNext();
+    diagnose(scanner_.position(), message);
+}
+
+void SceneReader::scan(const char* pattern, Names names, std::initializer_list<double*> out) {
+    const Scanner::Match m = scanner_.scan(pattern, out.begin());
+    if (m.complete) return;
+    // A missing opening brace is harmless on its own; it gets its own line
+    // and the values are still checked.
+    const bool isBrace = m.failedAt[0] == '{';
+    if (isBrace || !statementReported_) reportMismatch(names, m);
+    if (!isBrace) statementReported_ = true;
+}
+
+bool SceneReader::run() {
+    lightCount = 0;
+    std::string word;
+    while (scanner_.readWord(word)) {
+        keyword_ = word;
+        statementReported_ = false;
+        if (!statement(word)) {
+            std::printf("unrecognized keyword %s\n", word.c_str());
+            diagnose(scanner_.lastWordStart(), "unrecognized keyword '" + word + "'; reading stops here");
+            return false;
+        }
+        scanner_.skipLine(lineBufferSize);
+    }
+    std::printf("Read %d objects; %d lights\n", objectCount, lightCount);
+    return true;
+}
+
+bool SceneReader::statement(const std::string& word) {
+    if (word == "eye") {
+        brace();
+        scan("%lf %lf %lf", {"x", "y", "z"}, {&eye.x, &eye.y, &eye.z});
+    } else if (word == "translate") {
+        brace();
+        scan("%lf %lf %lf", {"x", "y", "z"}, {&translation_.x, &translation_.y, &translation_.z});
+    } else if (word == "image") {
+        brace();
+        Vector* corners[4] = {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3};
+        for (int i = 0; i < 4; ++i) {
+            Vector& c = *corners[i];
+            scan(i < 3 ? "<%lf %lf %lf> " : "<%lf %lf %lf>", {"corner's x", "corner's y", "corner's z"},
+                 {&c.x, &c.y, &c.z});
+        }
+    } else if (word == "light_position") {
+        lightPosition();
+    } else if (word == "material") {
+        material();
+    } else if (word == "texture") {
+        texture();
+    } else if (word == "sphere") {
+        primitive(word, typeEllipsoid);
+    } else if (word == "squished_sphere") {
+        primitive(word, typeEllipsoid);
+    } else if (word == "textured_sphere") {
+        primitive(word, typeTexturedSphere);
+    } else if (word == "cylinder") {
+        primitive(word, typeCylinder);
+    } else if (word == "cone") {
+        primitive(word, typeCone);
+    } else if (word == "triangle") {
+        primitive(word, typeTriangle);
+    } else if (word == "smooth_triangle") {
+        primitive(word, typeSmoothTriangle);
+    } else if (word == "textured_triangle") {
+        primitive(word, typeTexturedTriangle);
+    } else if (word == "smooth_textured_triangle") {
+        primitive(word, typeSmoothTexturedTriangle);
+    } else if (word == "#" || word == "/*") {
+        // A comment: the rest of the line is skipped like any statement's.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SceneReader::lightPosition() {
+    Vector scratch;
+    const bool full = lightCount >= maxLights;
+    if (full && !lightsFullReported_) {
+        std::printf("too many lights: light_position not stored (at most %d)\n", maxLights);
+        lightsFullReported_ = true;
+    }
+    Vector& light = full ? scratch : lightPositions[lightCount];
+    brace();
+    scan("%lf %lf %lf", {"x", "y", "z"}, {&light.x, &light.y, &light.z});
+    if (!full) ++lightCount;
+}
+
+void SceneReader::material() {
+    Material scratch;
+    const bool full = materialsRead_ >= maxMaterials;
+    if (full && !materialsFullReported_) {
+        std::printf("too many materials: material not stored (at most %d)\n", maxMaterials);
+        materialsFullReported_ = true;
+    }
+    if (!full) currentMaterial_ = materialsRead_;
+    Material& m = full ? scratch : materials[materialsRead_];
+    brace();
+    scan("<%lf %lf %lf> ", {"surface red", "surface green", "surface blue"},
+         {&m.surfaceColor.r, &m.surfaceColor.g, &m.surfaceColor.b});
+    scan("<%lf %lf %lf> ", {"specular red", "specular green", "specular blue"},
+         {&m.specularColor.r, &m.specularColor.g, &m.specularColor.b});
+    scan("<%lf %lf %lf %lf> ", {"ambient coefficient", "diffuse coefficient", "specular coefficient", "shininess"},
+         {&m.ambient, &m.diffuse, &m.specular, &m.shininess});
+    scan("%lf", {"transparency"}, {&m.transparency});
+    scan(" <%lf %lf>", {"inside refraction index", "outside refraction index"}, {&m.insideIndex, &m.outsideIndex});
+    if (!full) ++materialsRead_;
+}
+
+void SceneReader::texture() {
+    currentTexture_ = textures.count;
+    brace();
+    const size_t nameStart = scanner_.position();
+    std::string name;
+    const bool gotName = scanner_.readWord(name);
+    if (!gotName) {
+        diagnose(scanner_.position(), "texture: expected a file name, found the end of the file");
+    } else if (name.size() > maxTextureName) {
+        diagnose(nameStart, "texture: file name longer than 131 characters; the slot stays empty");
+        textures.load(nullptr);
+        return;
+    } else {
+        std::memcpy(textureName_, name.c_str(), name.size() + 1);
+    }
+    const int32_t slot = textures.count;
+    textures.load(textureName_);
+    if (slot < maxTextures && !textures.hasImage(slot)) {
+        std::FILE* probe = std::fopen(textureName_, "r");
+        if (probe == nullptr) {
+            diagnose(nameStart, "texture: cannot open '" + std::string(textureName_) + "'; the slot stays empty");
+        } else {
+            std::fclose(probe);
+        }
+    }
+}
+
+void SceneReader::primitive(const std::string& keyword, int32_t type) {
+    static SceneObject scratch;
+    const bool full = objectCount >= maxObjects;
+    if (full && !objectsFullReported_) {
+        std::printf("too many objects: %s not stored (at most %d)\n", keyword.c_str(), maxObjects);
+        objectsFullReported_ = true;
+    }
+    if (full) scratch = SceneObject();
+    SceneObject& o = full ? scratch : objects[objectCount];
+    const bool textured = type == typeTexturedSphere || type == typeTexturedTriangle ||
+                          type == typeSmoothTexturedTriangle;
+    o.type = type;
+    o.material = currentMaterial_;
+    o.texture = textured ? currentTexture_ : -1;
+    brace();
+
+    const Names centre = {"centre x", "centre y", "centre z"};
+    auto point = [&](const char* pattern, Names names, Vector& v) { scan(pattern, names, {&v.x, &v.y, &v.z}); };
+    if (keyword == "sphere" || keyword == "textured_sphere") {
+        scan("<%lf, %lf, %lf>, ", centre, {&o.center.x, &o.center.y, &o.center.z});
+        scan("%lf", {"radius"}, {&o.radius});
+        o.radii = Triple{o.radius, o.radius, o.radius};
+    } else if (keyword == "squished_sphere") {
+        scan("<%lf, %lf, %lf>, ", centre, {&o.center.x, &o.center.y, &o.center.z});
+        scan("<%lf, %lf, %lf>", {"x radius", "y radius", "z radius"}, {&o.radii.x, &o.radii.y, &o.radii.z});
+        auto larger = [](double a, double b) { return a > b ? a : b; };
+        o.radius = larger(o.radii.x, larger(o.radii.y, o.radii.z));
+    } else if (type == typeCylinder || type == typeCone) {
+        scan("<%lf, %lf, %lf>, ", type == typeCone ? Names{"base x", "base y", "base z"} : centre,
+             {&o.center.x, &o.center.y, &o.center.z});
+        scan("%lf, %lf", {"radius", "height"}, {&o.radius, &o.height});
+        if (type == typeCone) {
+            o.center.y += o.height;
+            o.height *= -1.0;
+        }
+    } else {
+        const Names vertexNames = {"corner's x", "corner's y", "corner's z"};
+        const Names normalNames = {"normal's x", "normal's y", "normal's z"};
+        const Names uvNames = {"texture u", "texture v"};
+        for (int i = 0; i < 3; ++i) {
+            const bool last = i == 2;
+            switch (type) {
+            case typeTriangle:
+                point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
+                break;
+            case typeSmoothTriangle:
+                point("<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
+                point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", normalNames, o.normals[i]);
+                break;
+            case typeTexturedTriangle:
+                point("<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
+                scan(last ? "<%lf, %lf> " : "<%lf, %lf>, ", uvNames, {&o.texU[i], &o.texV[i]});
+                break;
+            default:  // smooth_textured_triangle: its u and v have no comma between them
+                point("<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
+                point("<%lf, %lf, %lf>, ", normalNames, o.normals[i]);
+                scan(last ? "<%lf %lf> " : "<%lf %lf>, ", uvNames, {&o.texU[i], &o.texV[i]});
+                break;
+            }
+        }
+        triangleNormal(o.vertices[0], o.vertices[1], o.vertices[2], o.faceNormal);
+    }
+    if (full) return;
+    applyTranslation(translation_);
+    ++objectCount;
+}
+
+}  // namespace
+
+bool readSceneText(const char* text, size_t size, const char* sourceName) {
+    SceneReader reader(text, size, sourceName);
+    return reader.run();
+}
+
+bool readScene(const char* fileName) {
+    std::FILE* f = std::fopen(fileName, "r");
+    if (f == nullptr) {
+        std::printf("error opening file %s\n", fileName);
+        return false;
+    }
+    std::vector<char> text;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.insert(text.end(), chunk, chunk + n);
+    std::fclose(f);
+    return readSceneText(text.data(), text.size(), fileName);
+}

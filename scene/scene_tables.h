@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "math/color.h"
+#include "math/vector.h"
+
+// Primitive kinds, stored in SceneObject::type.
+enum ObjectType : int32_t {
+    typeEllipsoid = 0,             // sphere and squished_sphere
+    typeTriangle = 1,
+    typeSmoothTriangle = 2,        // stored, never hit
+    typeTexturedTriangle = 3,
+    typeSmoothTexturedTriangle = 4,  // stored, never hit
+    typeTexturedSphere = 5,
+    typeCylinder = 6,
+    typeCone = 7,
+};
+
+struct Triple {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// One primitive; `type` says which fields mean something.
+struct SceneObject {
+    int32_t type = 0;
+    int32_t material = 0;
+    int32_t texture = 0;
+    Triple center;       // ellipsoid centre, cylinder base point, cone apex
+    double radius = 0.0; // for an ellipsoid the largest of its radii
+    Triple radii;
+    double height = 0.0; // a cone's height is stored negated (apex form)
+    Vector vertices[3];
+    Vector normals[3];
+    double texU[3] = {0.0, 0.0, 0.0};
+    double texV[3] = {0.0, 0.0, 0.0};
+    Vector faceNormal;
+};
+
+struct Material {
+    Color surfaceColor;
+    Color specularColor;
+    double ambient = 0.0;
+    double diffuse = 0.0;
+    double specular = 0.0;
+    double shininess = 0.0;
+    double transparency = 0.0;
+    double insideIndex = 0.0;
+    double outsideIndex = 0.0;
+};
+
+// The rectangle the camera shoots through: corner0 and corner1 bound the first
+// image row, corner3 and corner2 the last.
+struct ImagePlane {
+    Vector corner0;
+    Vector corner1;
+    Vector corner2;
+    Vector corner3;
+};
+
+constexpr int maxObjects = 100000;
+constexpr int maxMaterials = 10;
+constexpr int maxLights = 3;
+
+extern SceneObject objects[maxObjects];
+extern int32_t objectCount;
+extern Material materials[maxMaterials];
+extern Vector lightPositions[maxLights];
+extern int32_t lightCount;
+extern Vector eye;
+extern ImagePlane imagePlane;
+
+// Moves the record at objects[objectCount] (just read, not yet counted) by
+// the translation: centres for quadrics, corners for triangles.
+void applyTranslation(Vector translation);
+
+// Puts every table back to its start-up contents (for tests and fuzzing,
+// which read many scenes in one process).
+void resetSceneTables();

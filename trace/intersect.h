@@ -1,0 +1,55 @@
+#pragma once
+
+#include "math/color.h"
+#include "math/vector.h"
+#include "scene/scene_tables.h"
+#include "trace/ray.h"
+
+// A candidate is accepted only beyond this distance, so a ray never meets the
+// surface it starts from.
+constexpr double hitEpsilon = 0.0005;
+// The triangle test accepts a point whose three area weights add up to 1
+// within this tolerance.
+constexpr double areaTolerance = 5e-07;
+
+// How far the nearest-hit search has got: a new candidate must be strictly
+// nearer than bestT once something has been found.
+struct SearchState {
+    bool found = false;
+    double bestT = -1.0;
+};
+
+// An accepted candidate: distance, point and, for triangles, the weights of
+// the three corners.
+struct Hit {
+    double t = 0.0;
+    Vector point;
+    double w0 = 0.0;
+    double w1 = 0.0;
+    double w2 = 0.0;
+};
+
+// Each test either accepts (fills `hit`, returns true) or rejects. The
+// arithmetic follows the derivations in intersect.cpp operation by operation.
+bool intersectEllipsoid(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
+bool intersectCylinder(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
+bool intersectCone(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
+bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
+
+// Whether a ray can hit objects of this type at all (smooth triangles are
+// stored but never hit).
+bool isHittable(int32_t type);
+
+// Whether `skipIndex` protects objects of this type: every kind but triangles.
+bool isSkippable(int32_t type);
+
+// Runs the test that matches the object's type; `skip` says whether the ray
+// ignores this object (triangles are tested regardless).
+bool intersectObject(const Ray& ray, const SceneObject& o, bool skip, const SearchState& s, Hit& hit);
+
+// Whether the object takes its colour from a loaded texture image.
+bool showsTexture(const SceneObject& o);
+
+// The surface at the winner's hit point: its normal and, for textured
+// objects, the texel colour (a default Color otherwise).
+void surfaceAt(const SceneObject& o, const Hit& hit, Vector& normal, Color& textureColor);

@@ -1,0 +1,21 @@
+#include "trace/nearest.h"
+
+#include "scene/scene_tables.h"
+
+bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest) {
+    SearchState state;
+    Hit hit;
+    for (int i = 0; i < objectCount; ++i) {
+        if (intersectObject(ray, objects[i], i == skipIndex, state, hit)) {
+            state.found = true;
+            state.bestT = hit.t;
+            nearest.index = i;
+            nearest.hit = hit;
+        }
+    }
+    return state.found;
+}
+
+bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) {
+    return findNearestLinear(ray, skipIndex, nearest);
+}

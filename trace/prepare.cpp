@@ -1,0 +1,3 @@
+#include "trace/prepare.h"
+
+void prepareScene() {}

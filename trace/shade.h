@@ -1,0 +1,23 @@
+#pragma once
+
+#include "math/color.h"
+#include "math/vector.h"
+#include "scene/scene_tables.h"
+#include "trace/ray.h"
+
+// Light falls off as 1 / ((d·quadratic + linear)·d + constant), capped at 1;
+// with these values every light reaches every point at full strength.
+constexpr double attenuationConstant = 0.945;
+constexpr double attenuationLinear = 0.0;
+constexpr double attenuationQuadratic = 0.0;
+
+// |x| raised to n: the highlight exponent. power(0, 0) is 1.
+double power(double x, double n);
+
+// The colour of the point where `ray` met `object`: ambient light, then per
+// light a diffuse and a highlight term let through by a shadow ray, then a
+// mirror ray and a refracted ray. `normal` is used as passed (never turned
+// towards the ray); `textureColor` stands in for the material's colour on
+// textured objects; `selfIndex` is the object's index, which shadow and
+// mirror rays ignore.
+Color shade(SceneObject object, Ray ray, Vector point, Vector normal, int depth, Color textureColor, int selfIndex);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "trace/ray.h"
+
+// Rays are followed from the eye through this many generations; deeper rays
+// see nothing.
+constexpr int maxDepth = 10;
+
+// Follows one ray: finds the nearest object it meets (of two at the same
+// distance, the one earlier in the table), shades that point and returns
+// its colour. `depth` is 1 for a ray from the eye; `skipIndex` names an
+// object this ray ignores unless it is a triangle (-1: none).
+TraceResult trace(Ray ray, int depth, int skipIndex);
