@@ -43,8 +43,7 @@ void progressivePasses(const Vector& origin) {
         const int step = blockSize;
         for (int y = 0; y < imageHeight; y += step) {
             for (int x = 0; x < imageWidth; x += step) {
-                // Pixels on the previous, coarser grid are done already.
-                if (step != firstBlockSize && (x & step) == 0 && (y & step) == 0) continue;
+                if (!passComputes(step, x, y)) continue;
                 if (y != currentRow) {
                     currentRow = y;
                     row = rowAt(y);
@@ -100,6 +99,11 @@ void antialiasingPass(const Vector& origin) {
 }
 
 }  // namespace
+
+bool passComputes(int block, int x, int y) {
+    if (x % block != 0 || y % block != 0) return false;
+    return block == firstBlockSize || (x & block) != 0 || (y & block) != 0;
+}
 
 Color averageSamples(const Color samples[9]) {
     double A = 0.0, R = 0.0, G = 0.0, B = 0.0;

@@ -8,6 +8,11 @@
 // again, with nine rays, every pixel that differs from a neighbour.
 void renderImage();
 
+// Whether the progressive pass with this block size computes pixel (x, y):
+// the first pass every pixel on its grid, each later pass the pixels on its
+// grid that are not on the previous, coarser one.
+bool passComputes(int block, int x, int y);
+
 // The alpha-weighted mean of nine samples, sample[j][k] being element
 // j·3 + k. Nine samples of weight 0 give a black pixel of weight 0.
 Color averageSamples(const Color samples[9]);

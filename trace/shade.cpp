@@ -7,6 +7,24 @@
 
 double power(double x, double n) { return std::pow(std::fabs(x), n); }
 
+Vector reflectDirection(const Vector& D, const Vector& N) {
+    const Vector V = -1 * D;
+    const double c = N.dot(V);
+    return ((N * c) * 2.0) + D;
+}
+
+bool refractDirection(const Vector& D, const Vector& N, double insideIndex, double outsideIndex, Vector& T) {
+    double eta = outsideIndex / insideIndex;
+    if (N.dot(D) > 0.0) eta = 1.0 / eta;
+    double c = N.dot(-1 * D);
+    if (c < 0.0) c = -c;
+    const double k = 1.0 - (1.0 - c * c) * eta * eta;
+    if (k < 0.0) return false;
+    const double ct = std::sqrt(k);
+    T = (eta * D) + ((eta * c - ct) * N);
+    return true;
+}
+
 namespace {
 
 // Per light: Blinn's half vector between the light and the viewer gives the
@@ -46,30 +64,16 @@ void addLight(Color& A, const Material& M, const Color& S, double opacity, const
     A = A.blend(Lit);
 }
 
-// The mirror direction R = D + 2·(N·(−D))·N, traced from P.
 void addReflection(Color& A, const Material& M, const Vector& D, const Vector& P, const Vector& N, int depth,
                    int selfIndex) {
-    const Vector V = -1 * D;
-    const double c = N.dot(V);
-    const Vector R = ((N * c) * 2.0) + D;
-    const TraceResult reflected = trace(Ray{R, P}, depth + 1, selfIndex);
+    const TraceResult reflected = trace(Ray{reflectDirection(D, N), P}, depth + 1, selfIndex);
     if (reflected.hit) A = A.blend(reflected.color * M.specular);
 }
 
-// Snell's law with eta = outside / inside index (inverted for a ray leaving
-// along the normal's side): T = eta·D + (eta·c − √k)·N with c = |N·(−D)| and
-// k = 1 − (1 − c²)·eta². N is used as passed on both sides. k < 0 is total
-// internal reflection: nothing comes through.
 void addRefraction(Color& A, const Material& M, double opacity, const Vector& D, const Vector& P,
                    const Vector& N, int depth) {
-    double eta = M.outsideIndex / M.insideIndex;
-    if (N.dot(D) > 0.0) eta = 1.0 / eta;
-    double c = N.dot(-1 * D);
-    if (c < 0.0) c = -c;
-    const double k = 1.0 - (1.0 - c * c) * eta * eta;
-    if (k < 0.0) return;
-    const double ct = std::sqrt(k);
-    const Vector T = (eta * D) + ((eta * c - ct) * N);
+    Vector T;
+    if (!refractDirection(D, N, M.insideIndex, M.outsideIndex, T)) return;
     const TraceResult refracted = trace(Ray{T, P}, depth + 1, -1);
     if (refracted.hit) A = A.blend(refracted.color * (1.0 - opacity));
 }

@@ -14,6 +14,16 @@ constexpr double attenuationQuadratic = 0.0;
 // |x| raised to n: the highlight exponent. power(0, 0) is 1.
 double power(double x, double n);
 
+// The mirror direction of D about N: R = D + 2·(N·(−D))·N, not normalised.
+Vector reflectDirection(const Vector& D, const Vector& N);
+
+// The refracted direction by Snell's law, with eta = outside / inside index
+// (inverted when the ray leaves along the normal's side):
+// T = eta·D + (eta·c − √k)·N with c = |N·(−D)| and k = 1 − (1 − c²)·eta².
+// N is used as passed on both sides. False for total internal reflection
+// (k < 0), when no light comes through.
+bool refractDirection(const Vector& D, const Vector& N, double insideIndex, double outsideIndex, Vector& T);
+
 // The colour of the point where `ray` met `object`: ambient light, then per
 // light a diffuse and a highlight term let through by a shadow ray, then a
 // mirror ray and a refracted ray. `normal` is used as passed (never turned

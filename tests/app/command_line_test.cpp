@@ -1,0 +1,99 @@
+#include "app/command_line.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/render_state.h"
+#include "app/render_thread.h"
+
+namespace {
+
+CommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "glimmer");
+    return parseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, UsageForTheWrongNumberOfArguments) {
+    for (const auto& args : std::vector<std::vector<const char*>>{{}, {"a"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5"}}) {
+        const CommandLine c = parse(args);
+        EXPECT_EQ(c.action, CommandLine::Action::showUsage);
+        EXPECT_EQ(c.exitStatus, 0);
+        EXPECT_EQ(c.message, "usage: glimmer [resolution] <datafile> <imagefile>\n");
+    }
+}
+
+TEST(CommandLine, ResolutionAndFiles) {
+    struct Case {
+        std::vector<const char*> args;
+        int resolution;
+    };
+    const Case cases[] = {{{"scene.scn", "out.ppm"}, 300}, {{"512", "scene.scn", "out.ppm"}, 512},
+                          {{"2", "scene.scn", "out.ppm"}, 2},   {{"900", "scene.scn", "out.ppm"}, 900},
+                          {{" 64x", "scene.scn", "out.ppm"}, 64}};
+    for (const Case& c : cases) {
+        const CommandLine parsed = parse(c.args);
+        ASSERT_EQ(parsed.action, CommandLine::Action::render);
+        EXPECT_EQ(parsed.resolution, c.resolution);
+        EXPECT_STREQ(parsed.dataFile, "scene.scn");
+        EXPECT_STREQ(parsed.imageFile, "out.ppm");
+    }
+}
+
+TEST(CommandLine, BannerShowsTheSize) {
+    testing::internal::CaptureStdout();
+    applyCommandLine(parse({"512", "a.scn", "b.ppm"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raytracing from file a.scn into b.ppm at [512x512]\n");
+    EXPECT_EQ(imageWidth, 512);
+    EXPECT_EQ(imageHeight, 512);
+    EXPECT_STREQ(dataFileName, "a.scn");
+    imageWidth = imageHeight = 300;
+}
+
+TEST(CommandLine, RefusedValues) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string message;
+    };
+    const std::string longName(260, 'n');
+    const Case cases[] = {
+        {{"1", "a", "b"}, "resolution '1' refused: it must be a whole number from 2 to 900\n"},
+        {{"901", "a", "b"}, "resolution '901' refused: it must be a whole number from 2 to 900\n"},
+        {{"-5", "a", "b"}, "resolution '-5' refused: it must be a whole number from 2 to 900\n"},
+        {{"abc", "a", "b"}, "resolution 'abc' refused: it must be a whole number from 2 to 900\n"},
+        {{"99999999999999999999", "a", "b"},
+         "resolution '99999999999999999999' refused: it must be a whole number from 2 to 900\n"},
+        {{longName.c_str(), "b"}, "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
+        {{"64", "a", longName.c_str()},
+         "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = parse(c.args);
+        EXPECT_EQ(parsed.action, CommandLine::Action::refuse);
+        EXPECT_EQ(parsed.exitStatus, 2);
+        EXPECT_EQ(parsed.message, c.message);
+    }
+    EXPECT_EQ(parse({std::string(259, 'n').c_str(), "b"}).action, CommandLine::Action::render);
+}
+
+TEST(Timing, SecondsAndMillisecondsWithoutLeadingZeros) {
+    struct Case {
+        uint32_t ms;
+        const char* text;
+    };
+    const Case cases[] = {{2005, "2.5"}, {1062, "1.62"}, {1500, "1.500"}, {0, "0.0"}, {999, "0.999"}, {60000, "60.0"}};
+    for (const Case& c : cases) EXPECT_EQ(formatSeconds(c.ms), c.text);
+}
+
+TEST(Timing, DifferencesSurviveTheClockWrapping) {
+    EXPECT_EQ(elapsedMilliseconds(0xFFFFFF00u, 0x00000100u), 0x200u);
+    EXPECT_EQ(elapsedMilliseconds(1000, 3005), 2005u);
+}
+
+TEST(Progress, LineShowsPassShareAndTime) {
+    EXPECT_EQ(formatProgress(4, false, 10, 2250, 150, 150, 1500), "pass 4×4: 10% of pixels, 1.500 s");
+    EXPECT_EQ(formatProgress(1, true, 75, 30000, 150, 150, 2005), "anti-aliasing: row 75 of 150, 2.5 s");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+// A small lit scene: a sphere on a floor, two lights.
+inline std::string smallScene() {
+    return "eye { 0 1 -6 }\n"
+           "image { <-2 3 -2> <2 3 -2> <2 -1 -2> <-2 -1 -2> }\n"
+           "light_position { -3 5 -5 }\n"
+           "light_position { 4 6 -3 }\n"
+           "material { <0.9 0.2 0.2> <1 1 1> <0.2 0.7 0.5 30> 0 <1 1> }\n"
+           "sphere { <0, 1, 2>, 1 }\n"
+           "material { <0.8 0.8 0.8> <1 1 1> <0.2 0.7 0 1> 0 <1 1> }\n"
+           "triangle { <-10, 0, -10>, <-10, 0, 10>, <10, 0, 10> }\n"
+           "triangle { <-10, 0, -10>, <10, 0, 10>, <10, 0, -10> }\n";
+}
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Replaces the figures of the two timing lines by "#", which every run
+// prints differently.
+inline std::string maskTimings(const std::string& text) {
+    std::string out;
+    for (const std::string& line : splitLines(text)) {
+        const std::string everything = " Completed everything including I/O in ";
+        const std::string rendering = " Completed rendering in ";
+        if (line.rfind(everything, 0) == 0) out += everything + "# seconds.\n";
+        else if (line.rfind(rendering, 0) == 0) out += rendering + "# seconds\n";
+        else out += line + "\n";
+    }
+    return out;
+}

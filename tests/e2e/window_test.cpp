@@ -1,0 +1,130 @@
+// glimmer in a real window on a virtual X server: the window's title and
+// size, its refusal to be resized, the full console output, and a
+// screenshot of the finished picture against the file it wrote.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "program_runner.h"
+#include "test_support.h"
+
+namespace {
+
+std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+bool waitFor(const std::function<bool()>& condition, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "import", "convert"}) {
+            if (!haveProgram(tool)) GTEST_SKIP() << tool << " is needed";
+        }
+        dir_ = makeTempDir();
+        display_ = ":" + std::to_string(100 + getpid() % 800);
+        xvfbPid_ = trim(runCommand("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!").output);
+        ASSERT_TRUE(waitFor([&] { return x("xdpyinfo >/dev/null 2>&1").status == 0; }, 20)) << "Xvfb did not start";
+    }
+    void TearDown() override {
+        if (!glimmerPid_.empty()) runCommand("kill " + glimmerPid_ + " 2>/dev/null; sleep 0.2");
+        if (!xvfbPid_.empty()) runCommand("kill " + xvfbPid_ + " 2>/dev/null");
+    }
+    CommandResult x(const std::string& command) { return runCommand("DISPLAY=" + display_ + " " + command); }
+
+    // Starts glimmer in the background and waits for its render thread to end.
+    void startGlimmer(const std::string& args) {
+        glimmerPid_ = trim(runCommand("cd " + dir_ + " && DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + glimmerPath() +
+                                      " " + args + " >stdout.txt 2>stderr.txt & echo $!")
+                               .output);
+        ASSERT_TRUE(waitFor([&] { return readFile(dir_ + "/stdout.txt").find("[exiting thread]") != std::string::npos; }, 120))
+            << readFile(dir_ + "/stdout.txt") << readFile(dir_ + "/stderr.txt");
+        windowId_ = trim(x("xdotool search --name '^Glintbox$' | head -1").output);
+        ASSERT_FALSE(windowId_.empty());
+    }
+
+    std::pair<int, int> windowSize() {
+        const std::string info = x("xwininfo -id " + windowId_).output;
+        auto field = [&](const std::string& name) {
+            const size_t at = info.find(name);
+            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+        };
+        return {field("Width: "), field("Height: ")};
+    }
+
+    std::string dir_;
+    std::string display_;
+    std::string xvfbPid_;
+    std::string glimmerPid_;
+    std::string windowId_;
+};
+
+TEST_F(WindowTest, ShowsTheFinishedPictureItWrote) {
+    writeFile(dir_ + "/scene.scn", smallScene());
+    startGlimmer("64 scene.scn out.ppm");
+
+    EXPECT_EQ(trim(x("xdotool getwindowname " + windowId_).output), "Glintbox");
+    EXPECT_EQ(windowSize(), std::make_pair(64, 64));
+
+    EXPECT_EQ(maskTimings(readFile(dir_ + "/stdout.txt")),
+              "Raytracing from file scene.scn into out.ppm at [64x64]\n"
+              "[reading data]\n"
+              "Read 3 objects; 2 lights\n"
+              "[raytracing]\n"
+              "[writing output]\n"
+              "[calling redisplay]\n"
+              "[printing time status]\n"
+              " Completed everything including I/O in # seconds.\n"
+              " Completed rendering in # seconds\n"
+              "[exiting thread]\n");
+
+    // Without a window manager the window sits at (-1, -1), partly off the
+    // screen; move it fully into view for the screenshot.
+    x("xdotool windowmove " + windowId_ + " 0 0");
+
+    // The final drawing follows the redisplay request; give it a moment.
+    Image written;
+    ASSERT_TRUE(parsePlainPPM(readFile(dir_ + "/out.ppm"), written));
+    int worst = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const CommandResult shot =
+            x("import -window " + windowId_ + " -depth 8 ppm:- 2>/dev/null | convert ppm:- -depth 8 -compress none ppm:-");
+        Image screen;
+        ASSERT_TRUE(parsePlainPPM(shot.output, screen)) << shot.output.substr(0, 200);
+        ASSERT_EQ(screen.width, 64);
+        ASSERT_EQ(screen.height, 64);
+        worst = 0;
+        for (size_t i = 0; i < screen.rgb.size(); ++i) {
+            const int d = std::abs(static_cast<unsigned char>(screen.rgb[i]) - static_cast<unsigned char>(written.rgb[i]));
+            if (d > worst) worst = d;
+        }
+        if (worst <= 1) break;
+    }
+    EXPECT_LE(worst, 1) << "screenshot and file differ by more than 1 per channel";
+
+    // A resize request snaps back to the image's size.
+    x("xdotool windowsize " + windowId_ + " 120 90");
+    EXPECT_TRUE(waitFor([&] { return windowSize() == std::make_pair(64, 64); }, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(windowSize(), std::make_pair(64, 64));
+
+    const std::string errors = readFile(dir_ + "/stderr.txt");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/render_state.h"
+#include "scene/scene_reader.h"
+#include "scene/scene_tables.h"
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string makeTempDir() {
+    char pattern[] = "/tmp/glintbox-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+CommandResult runCommand(const std::string& command) {
+    CommandResult result;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    return result;
+}
+
+bool haveProgram(const std::string& name) { return runCommand("command -v " + name + " >/dev/null 2>&1").status == 0; }
+
+void resetAll() {
+    resetSceneTables();
+    resetRenderState();
+}
+
+std::string loadScene(const std::string& text, bool* result) {
+    resetAll();
+    testing::internal::CaptureStdout();
+    const bool ok = readSceneText(text.data(), text.size(), "test.scn");
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (result != nullptr) *result = ok;
+    return printed;
+}
+
+std::string sourcePath(const std::string& relative) { return std::string(GLINTBOX_SOURCE_DIR) + "/" + relative; }
+std::string glimmerPath() { return GLIMMER_PATH; }
+
+bool parsePlainPPM(const std::string& text, Image& image) {
+    std::istringstream in(text);
+    std::string magic;
+    in >> magic;
+    if (magic != "P3") return false;
+    auto next = [&](int& value) {
+        std::string token;
+        while (in >> token) {
+            if (token[0] == '#') {
+                std::string rest;
+                std::getline(in, rest);
+                continue;
+            }
+            value = std::stoi(token);
+            return true;
+        }
+        return false;
+    };
+    int maxValue = 0;
+    if (!next(image.width) || !next(image.height) || !next(maxValue) || maxValue != 255) return false;
+    image.rgb.clear();
+    for (long i = 0; i < 3L * image.width * image.height; ++i) {
+        int v = 0;
+        if (!next(v) || v < 0 || v > 255) return false;
+        image.rgb.push_back(static_cast<char>(v));
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "math/color.h"
+#include "math/vector.h"
+
+// Shared helpers for the tests: files, child processes, scene set-up.
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+
+// A fresh directory for one test's files.
+std::string makeTempDir();
+
+struct CommandResult {
+    int status = -1;     // exit status, or 128 + signal
+    std::string output;  // standard output
+};
+// Runs a shell command and collects its standard output.
+CommandResult runCommand(const std::string& command);
+
+// Whether a program is on PATH.
+bool haveProgram(const std::string& name);
+
+// Empties the scene and render tables, then reads `text` as a scene file.
+// Returns what the reader printed on standard output.
+std::string loadScene(const std::string& text, bool* result = nullptr);
+
+// Resets scene and render state.
+void resetAll();
+
+std::string sourcePath(const std::string& relative);
+std::string glimmerPath();
+
+// Image pixels read back from a PPM file by netpbm (pnmnoraw) or our own
+// parser of the plain format.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::string rgb;  // width × height × 3 bytes, rows top first
+};
+bool parsePlainPPM(const std::string& text, Image& image);
