@@ -1,5 +1,7 @@
 #include "scene/bitmap.h"
 
+#include "scene/file_contents.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,8 @@ constexpr uint32_t compressionNone = 0;
 constexpr uint32_t compressionRle8 = 1;
 constexpr uint32_t compressionRle4 = 2;
 constexpr uint32_t compressionBitFields = 3;
+// The largest bitmap we decode holds 16384 × 16384 pixels of four bytes.
+constexpr size_t maxBitmapFileBytes = size_t{4} * maxBitmapSide * maxBitmapSide + 65536;
 
 uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t readU32(const unsigned char* p) {
@@ -280,23 +284,19 @@ void showError(const char* text) { std::fprintf(stderr, "Error: %s\n", text); }
 
 bool readBitmap(const char* fileName, Bitmap& out) {
     out = Bitmap();
-    std::FILE* f = std::fopen(fileName, "rb");
-    std::vector<unsigned char> data;
-    bool readOk = f != nullptr;
-    if (readOk) {
-        unsigned char chunk[65536];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-        readOk = std::ferror(f) == 0;
-        std::fclose(f);
+    std::vector<char> data;
+    const FileRead read = readFileContents(fileName, maxBitmapFileBytes, true, data);
+    if (read == FileRead::tooLarge) {
+        showError(bitmapStatusMessage(BitmapStatus::conversionError));
+        return false;
     }
-    if (!readOk) {
+    if (read != FileRead::ok) {
         char message[512];
         std::snprintf(message, sizeof message, "Failed to open DIB file %s.", fileName);
         showError(message);
         return false;
     }
-    const BitmapStatus status = decodeBitmap(data.data(), data.size(), out);
+    const BitmapStatus status = decodeBitmap(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
     if (status != BitmapStatus::ok) {
         showError(bitmapStatusMessage(status));
         return false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/file_contents.h"
 #include "scene/scanner.h"
 #include "scene/scene_tables.h"
 #include "scene/texture_table.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr size_t lineBufferSize = 132;
 // The longest texture file name a statement may give.
 constexpr size_t maxTextureName = 131;
+// A full table written out takes some 30 MB; anything far beyond that is not
+// a scene (an endless device, say).
+constexpr size_t maxSceneFileBytes = size_t{256} << 20;
 
 // Tells which line of the text a position is on; positions must be asked in
 // increasing order, so counting stays one pass over the text.
@@ -330,15 +334,14 @@ bool readSceneText(const char* text, size_t size, const char* sourceName) {
 }
 
 bool readScene(const char* fileName) {
-    std::FILE* f = std::fopen(fileName, "r");
-    if (f == nullptr) {
+    std::vector<char> text;
+    const FileRead read = readFileContents(fileName, maxSceneFileBytes, false, text);
+    if (read != FileRead::ok) {
         std::printf("error opening file %s\n", fileName);
+        if (read == FileRead::tooLarge) {
+            std::fprintf(stderr, "%s: larger than %zu MiB; not read\n", fileName, maxSceneFileBytes >> 20);
+        }
         return false;
     }
-    std::vector<char> text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.insert(text.end(), chunk, chunk + n);
-    std::fclose(f);
     return readSceneText(text.data(), text.size(), fileName);
 }

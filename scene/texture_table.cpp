@@ -1,5 +1,8 @@
 #include "scene/texture_table.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +34,13 @@ void TextureTable::load(const char* fileName) {
     images[slot] = nullptr;
     if (fileName != nullptr) {
         std::snprintf(fileNames[slot], textureNameCapacity, "%s", fileName);
-        std::FILE* probe = std::fopen(fileName, "r");
-        if (probe != nullptr) {
-            std::fclose(probe);
+        // A file that is missing or unreadable leaves the slot empty without
+        // a word. Anything else goes to the decoder, which reports what it
+        // cannot use (and refuses pipes and devices rather than block on them).
+        struct stat info;
+        const bool present = stat(fileName, &info) == 0;
+        const bool unreadable = present && S_ISREG(info.st_mode) && access(fileName, R_OK) != 0;
+        if (present && !unreadable) {
             Bitmap bitmap;
             if (readBitmap(fileName, bitmap)) {
                 images[slot] = bitmap.pixels;
