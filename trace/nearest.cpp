@@ -1,6 +1,7 @@
 #include "trace/nearest.h"
 
 #include "scene/scene_tables.h"
+#include "trace/bvh.h"
 
 bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest) {
     SearchState state;
@@ -17,5 +18,6 @@ bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest) {
 }
 
 bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) {
+    if (sceneBvhReady) return sceneBvh.findNearest(ray, skipIndex, nearest);
     return findNearestLinear(ray, skipIndex, nearest);
 }

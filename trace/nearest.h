@@ -13,5 +13,6 @@ struct Nearest {
 // later object must be strictly nearer, so ties go to the lower index.
 bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest);
 
-// The search `trace` uses.
+// The search `trace` uses: the bounding volume hierarchy once prepareScene()
+// has built it, the linear search before.
 bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest);

@@ -1,3 +1,42 @@
 #include "trace/prepare.h"
 
-void prepareScene() {}
+#include "scene/scene_tables.h"
+#include "trace/bvh.h"
+
+namespace {
+
+bool opaqueBlocker[maxMaterials] = {};
+
+// A shaded colour's alpha starts at 0 and is blended with terms of alpha
+// (1 − transparency) and with the alphas of traced colours. With transparency
+// exactly 0 the first blend makes it 1, and 1 − (1 − 1)·(1 − x) stays 1 for
+// every finite x. x comes from a mirror ray (the only traced colour blended
+// when transparency is 0); it is finite, indeed within 0..1, when every
+// material's transparency lies within 0..1, by induction over the blends.
+// Not-a-number or out-of-range transparencies elsewhere could make it
+// infinite or not a number, so then only blockers without a mirror ray
+// qualify.
+void noteOpaqueBlockers() {
+    bool alphasBounded = true;
+    for (const Material& m : materials) alphasBounded = alphasBounded && m.transparency >= 0.0 && m.transparency <= 1.0;
+    for (int i = 0; i < maxMaterials; ++i) {
+        const Material& m = materials[i];
+        opaqueBlocker[i] = m.transparency == 0.0 && m.surfaceColor.alpha == 1.0 && m.specularColor.alpha == 1.0 &&
+                           (!(m.specular > 0.0) || alphasBounded);
+    }
+}
+
+}  // namespace
+
+void prepareScene() {
+    sceneBvh.build();
+    sceneBvhReady = true;
+    noteOpaqueBlockers();
+}
+
+void forgetPreparedScene() {
+    sceneBvhReady = false;
+    for (bool& b : opaqueBlocker) b = false;
+}
+
+bool blocksLightFully(int material) { return material >= 0 && material < maxMaterials && opaqueBlocker[material]; }

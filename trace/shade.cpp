@@ -37,12 +37,8 @@ void addLight(Color& A, const Material& M, const Color& S, double opacity, const
     L.normalize();
     if (!(N.dot(L) > 0.0)) return;
 
-    double transmission = 1.0;
-    const TraceResult shadow = trace(Ray{L, P}, depth + 1, selfIndex);
-    if (shadow.hit) {
-        transmission = 1.0 - shadow.color.alpha;
-        if (!(transmission > 0.0)) return;
-    }
+    const double transmission = shadowTransmission(Ray{L, P}, depth + 1, selfIndex);
+    if (!(transmission > 0.0)) return;
 
     const double d = Lv.length();
     double att = 1.0 / ((d * attenuationQuadratic + attenuationLinear) * d + attenuationConstant);

@@ -11,3 +11,8 @@ constexpr int maxDepth = 10;
 // its colour. `depth` is 1 for a ray from the eye; `skipIndex` names an
 // object this ray ignores unless it is a triangle (-1: none).
 TraceResult trace(Ray ray, int depth, int skipIndex);
+
+// The share of a light that a shadow ray lets through: 1 − the alpha of what
+// trace(ray, depth, skipIndex) returns, or 1 when it meets nothing. Skips
+// shading the blocker when its material certainly gives alpha 1.
+double shadowTransmission(const Ray& ray, int depth, int skipIndex);

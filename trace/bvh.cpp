@@ -1,0 +1,397 @@
+#include "trace/bvh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "scene/scene_tables.h"
+
+// Why the hierarchy finds exactly what the linear search finds.
+//
+// Every test accepts a candidate exactly when the object's own hit distance
+// h (which does not depend on the search state) is below bestT; a
+// cylinder's retry root is never nearer than its first candidate. So the
+// linear search returns the smallest h, and of equal ones the lowest index.
+// Visiting objects in any order and also accepting h == bestT from a lower
+// index gives the same winner, with the same h, point and weights, since
+// each is computed from the same ray and object by the same code.
+//
+// It remains to never skip a box that holds the winner. Each bounded
+// object's box is padded by more than any distance between its accepted hit
+// points and the object: a triangle accepts points up to ~2.5e-7 of its size
+// outside its edges; an ellipsoid's or cylinder's computed root can leave
+// the surface by about 4·eps·dist²/r (the discriminant's rounding error,
+// bounded because these quadrics are positive definite); and the point's own
+// rounding is below 1e-15 of the scene's scale. With 1e-9 of the scene's
+// scale on top, the exact ray passes through the padded box at h with room
+// to spare for the rounding of the slab test. Objects whose shape or size
+// defeats these bounds (cones, whose indefinite quadric makes near-parallel
+// rays ill-conditioned; slivers; huge, tiny or non-finite values) are tested
+// by every ray, as are all objects for rays too extreme to reason about.
+
+Bvh sceneBvh;
+bool sceneBvhReady = false;
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+// Coordinates and sizes beyond these are left to the linear test.
+constexpr double largestBounded = 1e30;
+constexpr double smallestBounded = 1e-30;
+// Ray direction components (other than 0) must lie within these.
+constexpr double smallestDirection = 1e-200;
+constexpr double largestDirection = 1e200;
+// A triangle is a sliver when its area is below this share of its longest
+// edge squared; its area weights are then too inexact to bound.
+constexpr double sliverRatio = 1e-6;
+constexpr int leafSize = 4;
+constexpr int binCount = 16;
+constexpr int maxSahDepth = 48;
+constexpr int traversalStackSize = 128;
+
+bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+bool sizeWithin(double v) { return std::isfinite(v) && std::fabs(v) >= smallestBounded && std::fabs(v) <= largestBounded; }
+
+struct Bounded {
+    Bvh::Box box;     // tight, padded later
+    double pad;       // geometric part of the padding
+    double quadricSpread = 0.0;  // r_max / r_min² for ellipsoids and cylinders
+    int32_t index;
+};
+
+enum class Kind { bounded, unbounded, never };
+
+Kind classify(const SceneObject& o, Bounded& b) {
+    switch (o.type) {
+    case typeTriangle:
+    case typeTexturedTriangle: {
+        for (const Vector& v : o.vertices) {
+            if (!finiteWithin(v.x, largestBounded) || !finiteWithin(v.y, largestBounded) ||
+                !finiteWithin(v.z, largestBounded)) {
+                return Kind::unbounded;
+            }
+        }
+        const Vector& n = o.faceNormal;
+        if (n.x == 0.0 && n.y == 0.0 && n.z == 0.0) return Kind::never;
+        const Vector e0 = o.vertices[1] - o.vertices[0];
+        const Vector e1 = o.vertices[2] - o.vertices[1];
+        const Vector e2 = o.vertices[0] - o.vertices[2];
+        const double longest = std::max(e0.length(), std::max(e1.length(), e2.length()));
+        const double area = e0.cross(e1).length() / 2;
+        if (!(area >= sliverRatio * longest * longest)) return Kind::unbounded;
+        for (int a = 0; a < 3; ++a) {
+            b.box.lo[a] = infinity;
+            b.box.hi[a] = -infinity;
+        }
+        for (const Vector& v : o.vertices) {
+            const double c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                b.box.lo[a] = std::min(b.box.lo[a], c[a]);
+                b.box.hi[a] = std::max(b.box.hi[a], c[a]);
+            }
+        }
+        b.pad = 1e-6 * longest;
+        return Kind::bounded;
+    }
+    case typeEllipsoid:
+    case typeTexturedSphere: {
+        const double c[3] = {o.center.x, o.center.y, o.center.z};
+        const double r[3] = {std::fabs(o.radii.x), std::fabs(o.radii.y), std::fabs(o.radii.z)};
+        for (int a = 0; a < 3; ++a) {
+            if (!finiteWithin(c[a], largestBounded) || !sizeWithin(r[a])) return Kind::unbounded;
+        }
+        const double rMax = std::max(r[0], std::max(r[1], r[2]));
+        const double rMin = std::min(r[0], std::min(r[1], r[2]));
+        for (int a = 0; a < 3; ++a) {
+            b.box.lo[a] = c[a] - r[a];
+            b.box.hi[a] = c[a] + r[a];
+        }
+        b.pad = 1e-6 * rMax;
+        b.quadricSpread = rMax / rMin / rMin;
+        return Kind::bounded;
+    }
+    case typeCylinder: {
+        const double r = std::fabs(o.radius);
+        if (!finiteWithin(o.center.x, largestBounded) || !finiteWithin(o.center.y, largestBounded) ||
+            !finiteWithin(o.center.z, largestBounded) || !sizeWithin(r) || !finiteWithin(o.height, largestBounded)) {
+            return Kind::unbounded;
+        }
+        // The same sum the test compares with: a negative height is never hit.
+        const double top = o.center.y + o.height;
+        if (!(o.center.y <= top)) return Kind::never;
+        b.box = Bvh::Box{{o.center.x - r, o.center.y, o.center.z - r}, {o.center.x + r, top, o.center.z + r}};
+        b.pad = 1e-6 * r;
+        b.quadricSpread = 1.0 / r;
+        return Kind::bounded;
+    }
+    case typeCone:
+        return Kind::unbounded;
+    default:
+        return Kind::never;
+    }
+}
+
+void grow(Bvh::Box& box, const Bvh::Box& other) {
+    for (int a = 0; a < 3; ++a) {
+        box.lo[a] = std::min(box.lo[a], other.lo[a]);
+        box.hi[a] = std::max(box.hi[a], other.hi[a]);
+    }
+}
+
+Bvh::Box emptyBox() { return Bvh::Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
+
+double halfArea(const Bvh::Box& b) {
+    const double dx = b.hi[0] - b.lo[0], dy = b.hi[1] - b.lo[1], dz = b.hi[2] - b.lo[2];
+    return dx * dy + dy * dz + dz * dx;
+}
+
+double centroid(const Bounded& b, int axis) { return 0.5 * (b.box.lo[axis] + b.box.hi[axis]); }
+
+// The slab test: the parameter range in which the ray is inside the box.
+// Comparisons are written so that a not-a-number slab narrows nothing.
+struct RayInfo {
+    double origin[3];
+    double inverse[3];
+};
+
+bool enterBox(const RayInfo& r, const Bvh::Box& box, double& tEnter) {
+    double lo = -infinity;
+    double hi = infinity;
+    for (int a = 0; a < 3; ++a) {
+        double t0 = (box.lo[a] - r.origin[a]) * r.inverse[a];
+        double t1 = (box.hi[a] - r.origin[a]) * r.inverse[a];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > lo) lo = t0;
+        if (t1 < hi) hi = t1;
+    }
+    tEnter = lo;
+    return lo <= hi && hi > hitEpsilon;
+}
+
+}  // namespace
+
+void Bvh::build() {
+    nodes_.clear();
+    indices_.clear();
+    unbounded_.clear();
+
+    std::vector<Bounded> items;
+    items.reserve(static_cast<size_t>(objectCount));
+    double scale = std::max(std::fabs(eye.x), std::max(std::fabs(eye.y), std::fabs(eye.z)));
+    if (!std::isfinite(scale)) scale = 0.0;
+    for (int i = 0; i < objectCount; ++i) {
+        Bounded b;
+        b.index = i;
+        switch (classify(objects[i], b)) {
+        case Kind::bounded:
+            for (int a = 0; a < 3; ++a) scale = std::max(scale, std::max(std::fabs(b.box.lo[a]), std::fabs(b.box.hi[a])));
+            items.push_back(b);
+            break;
+        case Kind::unbounded:
+            unbounded_.push_back(i);
+            break;
+        case Kind::never:
+            break;
+        }
+    }
+    scale = std::max(scale, smallestBounded);
+    sceneScale_ = scale;
+    for (Bounded& b : items) {
+        double pad = b.pad + 1e-9 * scale + 1e-14 * scale * scale * b.quadricSpread;
+        pad = std::min(pad, largestDirection);
+        for (int a = 0; a < 3; ++a) {
+            b.box.lo[a] -= pad;
+            b.box.hi[a] += pad;
+        }
+    }
+    if (items.empty()) return;
+
+    nodes_.reserve(2 * items.size());
+    indices_.reserve(items.size());
+    struct Task {
+        size_t begin, end;
+        int depth;
+        size_t node;
+    };
+    std::vector<Task> tasks;
+    nodes_.push_back(Node{});
+    tasks.push_back(Task{0, items.size(), 0, 0});
+    while (!tasks.empty()) {
+        const Task task = tasks.back();
+        tasks.pop_back();
+        Box box = emptyBox();
+        Box centres = emptyBox();
+        for (size_t i = task.begin; i < task.end; ++i) {
+            grow(box, items[i].box);
+            for (int a = 0; a < 3; ++a) {
+                const double c = centroid(items[i], a);
+                centres.lo[a] = std::min(centres.lo[a], c);
+                centres.hi[a] = std::max(centres.hi[a], c);
+            }
+        }
+        nodes_[task.node].box = box;
+        const size_t n = task.end - task.begin;
+        auto makeLeaf = [&] {
+            nodes_[task.node].index = static_cast<int32_t>(indices_.size());
+            nodes_[task.node].count = static_cast<int32_t>(n);
+            std::sort(items.begin() + static_cast<long>(task.begin), items.begin() + static_cast<long>(task.end),
+                      [](const Bounded& a, const Bounded& b) { return a.index < b.index; });
+            for (size_t i = task.begin; i < task.end; ++i) indices_.push_back(items[i].index);
+        };
+        if (n <= static_cast<size_t>(leafSize)) {
+            makeLeaf();
+            continue;
+        }
+        int axis = 0;
+        for (int a = 1; a < 3; ++a) {
+            if (centres.hi[a] - centres.lo[a] > centres.hi[axis] - centres.lo[axis]) axis = a;
+        }
+        const double extent = centres.hi[axis] - centres.lo[axis];
+        size_t middle = task.begin + n / 2;
+        auto first = items.begin() + static_cast<long>(task.begin);
+        auto last = items.begin() + static_cast<long>(task.end);
+        bool split = false;
+        if (extent > 0.0 && std::isfinite(extent) && task.depth < maxSahDepth) {
+            // Binned surface area heuristic: the split that minimises
+            // (area × count) summed over both sides.
+            size_t counts[binCount] = {};
+            Box bins[binCount];
+            for (Box& b : bins) b = emptyBox();
+            auto binOf = [&](const Bounded& b) {
+                const int k = static_cast<int>(binCount * (centroid(b, axis) - centres.lo[axis]) / extent);
+                return std::clamp(k, 0, binCount - 1);
+            };
+            for (auto it = first; it != last; ++it) {
+                const int k = binOf(*it);
+                ++counts[k];
+                grow(bins[k], it->box);
+            }
+            double rightArea[binCount];
+            size_t rightCount[binCount];
+            Box acc = emptyBox();
+            size_t count = 0;
+            for (int k = binCount - 1; k > 0; --k) {
+                grow(acc, bins[k]);
+                count += counts[k];
+                rightArea[k] = halfArea(acc);
+                rightCount[k] = count;
+            }
+            acc = emptyBox();
+            count = 0;
+            double bestCost = infinity;
+            int bestSplit = -1;
+            for (int k = 1; k < binCount; ++k) {
+                grow(acc, bins[k - 1]);
+                count += counts[k - 1];
+                if (count == 0 || rightCount[k] == 0) continue;
+                const double cost = halfArea(acc) * count + rightArea[k] * rightCount[k];
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestSplit = k;
+                }
+            }
+            if (bestSplit > 0) {
+                auto mid = std::partition(first, last, [&](const Bounded& b) { return binOf(b) < bestSplit; });
+                middle = static_cast<size_t>(mid - items.begin());
+                split = middle > task.begin && middle < task.end;
+            }
+        }
+        if (!split) {
+            middle = task.begin + n / 2;
+            std::nth_element(first, items.begin() + static_cast<long>(middle), last,
+                             [&](const Bounded& a, const Bounded& b) { return centroid(a, axis) < centroid(b, axis); });
+        }
+        const size_t left = nodes_.size();
+        nodes_.push_back(Node{});
+        const size_t right = nodes_.size();
+        nodes_.push_back(Node{});
+        nodes_[task.node].index = static_cast<int32_t>(left);
+        nodes_[task.node].count = 0;
+        tasks.push_back(Task{middle, task.end, task.depth + 1, right});
+        tasks.push_back(Task{task.begin, middle, task.depth + 1, left});
+    }
+}
+
+bool Bvh::acceptsRay(const Ray& ray) const {
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    bool moves = false;
+    for (int a = 0; a < 3; ++a) {
+        if (!(std::fabs(o[a]) <= 2 * sceneScale_)) return false;
+        const double m = std::fabs(d[a]);
+        if (m == 0.0) continue;
+        if (!(m >= smallestDirection && m <= largestDirection)) return false;
+        moves = true;
+    }
+    return moves;
+}
+
+bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
+    if (!acceptsRay(ray)) return findNearestLinear(ray, skipIndex, nearest);
+
+    bool found = false;
+    double bestT = 0.0;
+    int bestIndex = 0;
+    Hit hit;
+    auto consider = [&](int i) {
+        // A lower index wins a tie, as it does when objects are tested in
+        // table order.
+        const double limit = found && i < bestIndex ? std::nextafter(bestT, infinity) : bestT;
+        if (intersectObject(ray, objects[i], i == skipIndex, SearchState{found, limit}, hit)) {
+            found = true;
+            bestT = hit.t;
+            bestIndex = i;
+            nearest.hit = hit;
+        }
+    };
+    for (const int32_t i : unbounded_) consider(i);
+
+    if (!nodes_.empty()) {
+        RayInfo r{{ray.origin.x, ray.origin.y, ray.origin.z},
+                  {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z}};
+        // Pending nodes with the distance at which the ray enters them; a
+        // node is dropped when a hit nearer than its entry has been found.
+        int32_t stack[traversalStackSize];
+        double entry[traversalStackSize];
+        int top = 0;
+        double tRoot = 0.0;
+        if (enterBox(r, nodes_[0].box, tRoot)) {
+            stack[top] = 0;
+            entry[top++] = tRoot;
+        }
+        while (top > 0) {
+            --top;
+            if (found && entry[top] > bestT) continue;
+            const Node& node = nodes_[stack[top]];
+            if (node.count > 0) {
+                for (int32_t k = 0; k < node.count; ++k) consider(indices_[node.index + k]);
+                continue;
+            }
+            const int32_t leftIndex = node.index;
+            const int32_t rightIndex = node.index + 1;
+            double tLeft = 0.0, tRight = 0.0;
+            const bool hitLeft = enterBox(r, nodes_[leftIndex].box, tLeft) && !(found && tLeft > bestT);
+            const bool hitRight = enterBox(r, nodes_[rightIndex].box, tRight) && !(found && tRight > bestT);
+            auto push = [&](int32_t index, double t) {
+                stack[top] = index;
+                entry[top++] = t;
+            };
+            if (hitLeft && hitRight) {
+                // The nearer child goes on top of the stack.
+                if (tLeft <= tRight) {
+                    push(rightIndex, tRight);
+                    push(leftIndex, tLeft);
+                } else {
+                    push(leftIndex, tLeft);
+                    push(rightIndex, tRight);
+                }
+            } else if (hitLeft) {
+                push(leftIndex, tLeft);
+            } else if (hitRight) {
+                push(rightIndex, tRight);
+            }
+        }
+    }
+    if (found) nearest.index = bestIndex;
+    return found;
+}
