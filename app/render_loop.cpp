@@ -122,6 +122,11 @@ Color averageSamples(const Color samples[9]) {
     return Color(R / w, G / w, B / w, mean);
 }
 
+Color tracePixel(double px, double py) {
+    const Vector origin = eye;
+    return shoot(origin, rowAt(py), px);
+}
+
 void renderImage() {
     const Vector origin = eye;
     progressivePasses(origin);

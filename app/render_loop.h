@@ -13,6 +13,10 @@ void renderImage();
 // grid that are not on the previous, coarser one.
 bool passComputes(int block, int x, int y);
 
+// The colour of one ray from the eye through pixel position (px, py), as
+// the passes compute it.
+Color tracePixel(double px, double py);
+
 // The alpha-weighted mean of nine samples, sample[j][k] being element
 // j·3 + k. Nine samples of weight 0 give a black pixel of weight 0.
 Color averageSamples(const Color samples[9]);

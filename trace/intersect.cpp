@@ -27,6 +27,13 @@ bool solveQuadratic(double a, double b, double c, Roots& roots) {
 
 bool nearerThanBest(double t, const SearchState& s) { return !s.found || t < s.bestT; }
 
+// Quadrics have no corner weights.
+void acceptQuadric(Hit& hit, double t, const Vector& p) {
+    hit.t = t;
+    hit.point = p;
+    hit.w0 = hit.w1 = hit.w2 = 0.0;
+}
+
 Vector pointAt(const Ray& ray, double t) { return ray.origin + ray.direction * t; }
 
 // Cylinders and cones are cut to the heights lo..hi (ends included). The
@@ -38,16 +45,14 @@ bool acceptBounded(const Ray& ray, const Roots& roots, double lo, double hi, con
     if (t <= hitEpsilon) return false;
     const Vector p = pointAt(ray, t);
     if (lo <= p.y && p.y <= hi) {
-        hit.t = t;
-        hit.point = p;
+        acceptQuadric(hit, t, p);
         return true;
     }
     const double t2 = roots.second;
     if (nearerThanBest(t2, s) && t2 > hitEpsilon) {
         const Vector p2 = pointAt(ray, t2);
         if (lo <= p2.y && p2.y <= hi) {
-            hit.t = t2;
-            hit.point = p2;
+            acceptQuadric(hit, t2, p2);
             return true;
         }
     }
@@ -76,8 +81,7 @@ bool intersectEllipsoid(const Ray& ray, const SceneObject& o, const SearchState&
     Roots roots;
     if (!solveQuadratic(a, b, c, roots)) return false;
     if (!(roots.t > hitEpsilon && nearerThanBest(roots.t, s))) return false;
-    hit.t = roots.t;
-    hit.point = pointAt(ray, roots.t);
+    acceptQuadric(hit, roots.t, pointAt(ray, roots.t));
     return true;
 }
 

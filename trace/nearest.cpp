@@ -17,7 +17,10 @@ bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest) {
     return state.found;
 }
 
+uint64_t rayQueryCount = 0;
+
 bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) {
+    ++rayQueryCount;
     if (sceneBvhReady) return sceneBvh.findNearest(ray, skipIndex, nearest);
     return findNearestLinear(ray, skipIndex, nearest);
 }

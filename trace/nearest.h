@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "trace/intersect.h"
 #include "trace/ray.h"
 
@@ -12,6 +14,10 @@ struct Nearest {
 // Tests every object in table order and keeps the nearest accepted hit; a
 // later object must be strictly nearer, so ties go to the lower index.
 bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest);
+
+// How many nearest-hit searches findNearest() has made (every primary,
+// shadow, mirror and refracted ray), for benchmarks.
+extern uint64_t rayQueryCount;
 
 // The search `trace` uses: the bounding volume hierarchy once prepareScene()
 // has built it, the linear search before.

@@ -1,0 +1,130 @@
+// Kernel benchmarks: nearest-hit searches per second (primary and shadow
+// rays together) through the hierarchy and through the linear search, the
+// cost of building the hierarchy, and reading a large scene file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_scene.h"
+#include "scene/scene_reader.h"
+#include "scene/scene_tables.h"
+#include "trace/bvh.h"
+#include "trace/nearest.h"
+#include "trace/prepare.h"
+
+namespace {
+
+// Runs `body` with standard output sent to /dev/null.
+template <typename F>
+void quietly(F body) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    body();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(null);
+    close(saved);
+}
+
+std::string sceneFile(const std::string& name) {
+    if (name == "showcase") return std::string(GLINTBOX_SOURCE_DIR) + "/examples/scenes/showcase.scn";
+    const std::string path = "/tmp/glintbox-bench-" + name + ".scn";
+    if (std::FILE* existing = std::fopen(path.c_str(), "r")) {
+        std::fclose(existing);
+        return path;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    writeBenchScene(std::stol(name), f);
+    std::fclose(f);
+    return path;
+}
+
+std::string loaded;
+std::vector<Ray> rays;
+
+// Loads a scene once and makes its rays: a 64 × 64 grid of primary rays and,
+// from each primary hit, a shadow ray to every light.
+void load(const std::string& name) {
+    if (loaded == name) return;
+    quietly([&] {
+        resetSceneTables();
+        readScene(sceneFile(name).c_str());
+    });
+    prepareScene();
+    rays.clear();
+    const int grid = 64;
+    for (int y = 0; y < grid; ++y) {
+        for (int x = 0; x < grid; ++x) {
+            const double t = y / double(grid - 1), s = x / double(grid - 1);
+            const Vector rowStart = imagePlane.corner3 * t + imagePlane.corner0 * (1 - t);
+            const Vector rowEnd = imagePlane.corner2 * t + imagePlane.corner1 * (1 - t);
+            Vector d = rowEnd * s + rowStart * (1 - s) - eye;
+            d.normalize();
+            const Ray primary{d, eye};
+            rays.push_back(primary);
+            Nearest hit;
+            if (!sceneBvh.findNearest(primary, -1, hit)) continue;
+            for (int l = 0; l < lightCount; ++l) {
+                Vector toLight = lightPositions[l] - hit.hit.point;
+                toLight.normalize();
+                rays.push_back(Ray{toLight, hit.hit.point});
+            }
+        }
+    }
+    loaded = name;
+}
+
+void nearestHits(benchmark::State& state, const std::string& scene, bool linear) {
+    load(scene);
+    // The linear search on large scenes takes a sample of the rays.
+    const size_t count = linear ? std::min(rays.size(), static_cast<size_t>(objectCount > 20000 ? 64 : 1024)) : rays.size();
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) {
+            Nearest n;
+            benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, n) : sceneBvh.findNearest(rays[i], -1, n));
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    state.counters["objects"] = objectCount;
+}
+
+void buildHierarchy(benchmark::State& state, const std::string& scene) {
+    load(scene);
+    for (auto _ : state) sceneBvh.build();
+    state.counters["objects"] = objectCount;
+}
+
+void readLargeScene(benchmark::State& state) {
+    const std::string path = sceneFile("100000");
+    for (auto _ : state) {
+        quietly([&] {
+            resetSceneTables();
+            readScene(path.c_str());
+        });
+    }
+    loaded.clear();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const std::string scene : {"showcase", "1000", "10000", "100000"}) {
+        benchmark::RegisterBenchmark(("NearestHit/" + scene + "/hierarchy").c_str(), nearestHits, scene, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("NearestHit/" + scene + "/linear").c_str(), nearestHits, scene, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BuildHierarchy/" + scene).c_str(), buildHierarchy, scene)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("ReadScene/100000", readLargeScene)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,298 @@
+// The hierarchy must find exactly what the linear search finds, for every
+// ray: the same object, distance, point and weights, bit for bit.
+#include "trace/bvh.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/render_loop.h"
+#include "app/render_state.h"
+#include "bench_scene.h"
+#include "scene/scene_tables.h"
+#include "scene_builder.h"
+#include "test_support.h"
+#include "trace/nearest.h"
+#include "trace/prepare.h"
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Compares both searches on one ray; returns false (with a message) on a
+// difference.
+::testing::AssertionResult searchesAgree(const Ray& ray, int skipIndex) {
+    Nearest linear, fast;
+    const bool foundLinear = findNearestLinear(ray, skipIndex, linear);
+    const bool foundFast = sceneBvh.findNearest(ray, skipIndex, fast);
+    auto describe = [&] {
+        char text[400];
+        std::snprintf(text, sizeof text, "ray (%.17g %.17g %.17g) + t (%.17g %.17g %.17g), skip %d: linear %d #%d t=%.17g, hierarchy %d #%d t=%.17g",
+                      ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z,
+                      skipIndex, foundLinear, linear.index, linear.hit.t, foundFast, fast.index, fast.hit.t);
+        return std::string(text);
+    };
+    if (foundLinear != foundFast) return ::testing::AssertionFailure() << describe();
+    if (!foundLinear) return ::testing::AssertionSuccess();
+    const Hit& a = linear.hit;
+    const Hit& b = fast.hit;
+    if (linear.index != fast.index || !sameBits(a.t, b.t) || !sameBits(a.point.x, b.point.x) ||
+        !sameBits(a.point.y, b.point.y) || !sameBits(a.point.z, b.point.z) || !sameBits(a.w0, b.w0) ||
+        !sameBits(a.w1, b.w1) || !sameBits(a.w2, b.w2)) {
+        return ::testing::AssertionFailure() << describe();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class BvhTest : public testing::Test {
+protected:
+    void SetUp() override { resetAll(); }
+    void TearDown() override {
+        forgetPreparedScene();
+        resetAll();
+        imageWidth = imageHeight = 300;
+    }
+};
+
+Vector randomUnit(std::mt19937& random) {
+    std::normal_distribution<double> n(0.0, 1.0);
+    Vector v(n(random), n(random), n(random));
+    v.normalize();
+    return v;
+}
+
+// Builds a crowded random scene of every kind, with exact duplicates and a
+// few objects too odd to bound.
+void randomScene(std::mt19937& random, int count) {
+    std::uniform_real_distribution<double> pos(-3.0, 3.0);
+    std::uniform_real_distribution<double> size(0.05, 1.5);
+    std::uniform_int_distribution<int> kind(0, 8);
+    for (int i = 0; i < count; ++i) {
+        const Vector c(pos(random), pos(random), pos(random));
+        SceneObject o;
+        switch (kind(random)) {
+        case 0: o = makeSphere(c, size(random)); break;
+        case 1: o = makeSphere(c, size(random)); o.radii = Triple{size(random), size(random), size(random)}; break;
+        case 2: o = makeCylinder(c, size(random), size(random) * (random() % 5 == 0 ? -1 : 2)); break;
+        case 3: o = makeCone(c, size(random), size(random) * 2); break;
+        case 4: o = makeSphere(c, size(random)); o.type = typeTexturedSphere; break;
+        case 5: o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random), 0, typeTexturedTriangle); break;
+        case 6: o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random), 0, typeSmoothTriangle); break;
+        default: o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random)); break;
+        }
+        addObject(o);
+        if (random() % 7 == 0 && objectCount < maxObjects) addObject(o);  // a coincident twin
+    }
+    // Axis-aligned triangles (boxes of zero thickness), a degenerate one, a
+    // sphere too small and one too large to bound, a non-finite one.
+    addObject(makeTriangle({-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}));
+    addObject(makeTriangle({0, -1, -1}, {0, 1, -1}, {0, 1, 1}));
+    addObject(makeTriangle({1, 1, 1}, {2, 2, 2}, {3, 3, 3}));
+    addObject(makeSphere({0.5, 0.5, 0.5}, 1e-40));
+    addObject(makeSphere({0, 0, 1e35}, 1e34));
+    addObject(makeSphere({std::nan(""), 0, 0}, 1));
+}
+
+// Rays of many kinds at the current scene: random ones, axis-parallel ones,
+// ones aimed at box corners and object extremes, and ones leaving surfaces.
+void checkRays(std::mt19937& random, int count) {
+    std::uniform_real_distribution<double> pos(-6.0, 6.0);
+    std::vector<Vector> targets{Vector(0, 0, 0)};
+    for (int i = 0; i < objectCount; ++i) {
+        const SceneObject& o = objects[i];
+        targets.push_back(o.vertices[0]);
+        targets.push_back(o.vertices[1]);
+        targets.push_back(Vector(o.center.x + o.radii.x, o.center.y, o.center.z));
+        targets.push_back(Vector(o.center.x - o.radius, o.center.y + o.height, o.center.z + o.radius));
+    }
+    std::uniform_int_distribution<size_t> pick(0, targets.size() - 1);
+    for (int n = 0; n < count; ++n) {
+        const Vector origin(pos(random), pos(random), pos(random));
+        Vector direction;
+        switch (n % 4) {
+        case 0: direction = randomUnit(random); break;
+        case 1: {  // axis-parallel, or with one zero component
+            const double d[3] = {pos(random), pos(random), pos(random)};
+            direction = Vector(n % 3 == 0 ? 0 : d[0], n % 3 == 1 ? 0 : d[1], n % 3 == 2 || n % 8 == 1 ? 0 : d[2]);
+            if (n % 16 == 5) direction = Vector(0, (n % 32 < 16) ? 1 : -1, 0);
+            break;
+        }
+        case 2: direction = targets[pick(random)] - origin; break;
+        default: {  // grazing: aimed at a quadric's silhouette, just inside or outside
+            const SceneObject& o = objects[random() % std::max(objectCount, 1)];
+            const Vector centre(o.center.x, o.center.y + (o.type == typeCylinder ? o.height / 2 : 0), o.center.z);
+            Vector side = (centre - origin).cross(randomUnit(random));
+            side.normalize();
+            const double scale = 1.0 + ((n / 4) % 3 - 1) * 1e-12;
+            direction = centre + side * (o.radius * scale) - origin;
+            break;
+        }
+        }
+        const Ray ray{direction, origin};
+        const int skip = static_cast<int>(random() % (objectCount + 1)) - 1;
+        ASSERT_TRUE(searchesAgree(ray, skip));
+        // A ray leaving the surface just hit, skipping that object, in a new
+        // direction: as shadow, mirror and refracted rays do.
+        Nearest first;
+        if (sceneBvh.findNearest(ray, -1, first)) {
+            const Ray leaving{randomUnit(random), first.hit.point};
+            ASSERT_TRUE(searchesAgree(leaving, first.index));
+            ASSERT_TRUE(searchesAgree(leaving, -1));
+        }
+    }
+}
+
+TEST_F(BvhTest, AgreesWithTheLinearSearchOnRandomScenes) {
+    std::mt19937 random(7);
+    for (int scene = 0; scene < 12; ++scene) {
+        resetAll();
+        randomScene(random, 10 + scene * 25);
+        prepareScene();
+        checkRays(random, 1500);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(BvhTest, DegenerateScenes) {
+    std::mt19937 random(11);
+    struct Case {
+        const char* name;
+        void (*build)();
+    };
+    const Case cases[] = {
+        {"no objects", [] {}},
+        {"one sphere", [] { addObject(makeSphere({0, 0, 0}, 1)); }},
+        {"only smooth triangles",
+         [] {
+             for (int i = 0; i < 50; ++i) addObject(makeTriangle({0, 0, i * 0.1}, {1, 0, 0}, {0, 1, 0}, 0, typeSmoothTriangle));
+         }},
+        {"everything in one place",
+         [] {
+             for (int i = 0; i < 200; ++i) {
+                 addObject(i % 2 ? makeSphere({0, 0, 0}, 1) : makeTriangle({-1, -1, 0}, {1, -1, 0}, {0, 1, 0}));
+             }
+         }},
+        {"zero-size boxes",
+         [] {
+             for (int i = 0; i < 30; ++i) addObject(makeTriangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0}));
+             addObject(makeCylinder({0, 0, 0}, 1, 0));
+             addObject(makeSphere({1, 1, 1}, 0));
+         }},
+        {"huge coordinates",
+         [] {
+             addObject(makeSphere({1e200, 0, 0}, 1e199));
+             addObject(makeTriangle({-1e200, 0, -1e200}, {-1e200, 0, 1e200}, {1e200, 0, 1e200}));
+             addObject(makeSphere({0, 0, 0}, 1));
+             addObject(makeCylinder({5e29, 0, 0}, 1e29, 1e29));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetAll();
+        c.build();
+        prepareScene();
+        checkRays(random, 400);
+        for (const Vector& d : {Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, -1, 0)}) {
+            ASSERT_TRUE(searchesAgree(Ray{d, Vector(0, 0, -5)}, -1));
+            ASSERT_TRUE(searchesAgree(Ray{d * 1e-250, Vector(0.1, 0.2, -5)}, -1));
+        }
+        ASSERT_TRUE(searchesAgree(Ray{Vector(0, 0, 1), Vector(0, 0, -1e300)}, -1));
+        ASSERT_TRUE(searchesAgree(Ray{Vector(std::nan(""), 0, 1), Vector(0, 0, -5)}, -1));
+    }
+}
+
+TEST_F(BvhTest, TiesGoToTheLowerIndexWhateverTheTree) {
+    for (int i = 0; i < 300; ++i) addObject(makeSphere({(i % 17) * 3.0, 0, 0}, 1));
+    prepareScene();
+    for (int k = 0; k < 17; ++k) {
+        Nearest n;
+        ASSERT_TRUE(sceneBvh.findNearest(Ray{Vector(0, 0, 1), Vector(k * 3.0, 0, -5)}, -1, n));
+        EXPECT_EQ(n.index, k);
+        ASSERT_TRUE(sceneBvh.findNearest(Ray{Vector(0, 0, 1), Vector(k * 3.0, 0, -5)}, k, n));
+        EXPECT_EQ(n.index, k + 17);
+    }
+}
+
+TEST_F(BvhTest, OpaqueBlockersAreOnlyThoseCertainToGiveAlphaOne) {
+    auto material = [](int i, double transparency, double specular) {
+        materials[i].transparency = transparency;
+        materials[i].specular = specular;
+    };
+    material(0, 0.0, 0.0);
+    material(1, 0.0, 0.5);
+    material(2, 0.5, 0.0);
+    material(3, 1.0, 0.5);
+    prepareScene();
+    EXPECT_TRUE(blocksLightFully(0));
+    EXPECT_TRUE(blocksLightFully(1));
+    EXPECT_FALSE(blocksLightFully(2));
+    EXPECT_FALSE(blocksLightFully(3));
+    EXPECT_FALSE(blocksLightFully(-1));
+    // A transparency outside 0..1 elsewhere could make a mirror ray's alpha
+    // infinite; then a mirror is shaded in full.
+    material(4, std::nan(""), 0.0);
+    prepareScene();
+    EXPECT_TRUE(blocksLightFully(0));
+    EXPECT_FALSE(blocksLightFully(1));
+    material(4, 2.0, 0.0);
+    prepareScene();
+    EXPECT_FALSE(blocksLightFully(1));
+}
+
+// Renders the current scene twice, once searching linearly and shading every
+// shadow blocker, once prepared; the frame buffers must be identical.
+void expectSameImage(int resolution) {
+    imageWidth = imageHeight = resolution;
+    forgetPreparedScene();
+    resetRenderState();
+    renderImage();
+    std::vector<Color> linear;
+    for (int x = 0; x < resolution; ++x) {
+        for (int y = 0; y < resolution; ++y) linear.push_back(loadPixel(x, y));
+    }
+    resetRenderState();
+    prepareScene();
+    renderImage();
+    for (int x = 0; x < resolution; ++x) {
+        for (int y = 0; y < resolution; ++y) {
+            const Color a = linear[static_cast<size_t>(x * resolution + y)];
+            const Color b = loadPixel(x, y);
+            ASSERT_TRUE(sameBits(a.r, b.r) && sameBits(a.g, b.g) && sameBits(a.b, b.b) && sameBits(a.alpha, b.alpha))
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(BvhTest, ExampleScenesRenderTheSameBytes) {
+    for (const char* name : {"showcase", "glass", "mirrors", "shapes"}) {
+        SCOPED_TRACE(name);
+        // Texture paths in the examples are relative to the repository.
+        const std::string text = readFile(sourcePath(std::string("examples/scenes/") + name + ".scn"));
+        ASSERT_EQ(chdir(sourcePath("").c_str()), 0);
+        loadScene(text);
+        expectSameImage(32);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(BvhTest, BenchmarkScenesRenderTheSameBytes) {
+    for (const long triangles : {1000L, 10000L, 100000L}) {
+        SCOPED_TRACE(triangles);
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* f = open_memstream(&text, &size);
+        writeBenchScene(triangles, f);
+        std::fclose(f);
+        loadScene(std::string(text, size));
+        std::free(text);
+        expectSameImage(triangles >= 100000 ? 8 : 16);
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
