@@ -81,6 +81,7 @@ private:
     int32_t materialsRead_ = 0;
     int32_t currentMaterial_ = 0;
     char textureName_[maxTextureName + 1] = "";
+    SceneObject overflow_;
     bool objectsFullReported_ = false;
     bool materialsFullReported_ = false;
     bool lightsFullReported_ = false;
@@ -260,14 +261,15 @@ void SceneReader::texture() {
 }
 
 void SceneReader::primitive(const std::string& keyword, int32_t type) {
-    static SceneObject scratch;
     const bool full = objectCount >= maxObjects;
     if (full && !objectsFullReported_) {
         std::printf("too many objects: %s not stored (at most %d)\n", keyword.c_str(), maxObjects);
         objectsFullReported_ = true;
     }
-    if (full) scratch = SceneObject();
-    SceneObject& o = full ? scratch : objects[objectCount];
+    // Past the table's capacity a statement is still read, into a record
+    // that is then dropped.
+    if (full) overflow_ = SceneObject();
+    SceneObject& o = full ? overflow_ : objects[objectCount];
     const bool textured = type == typeTexturedSphere || type == typeTexturedTriangle ||
                           type == typeSmoothTexturedTriangle;
     o.type = type;
