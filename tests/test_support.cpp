@@ -14,6 +14,31 @@
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
 
+namespace {
+
+void expectComponent(const char* name, double actual, double expected, double tolerance) {
+    if (tolerance < 0) {
+        EXPECT_DOUBLE_EQ(actual, expected) << name;
+    } else {
+        EXPECT_NEAR(actual, expected, tolerance) << name;
+    }
+}
+
+}  // namespace
+
+void expectVector(const Vector& v, double x, double y, double z, double tolerance) {
+    expectComponent("x", v.x, x, tolerance);
+    expectComponent("y", v.y, y, tolerance);
+    expectComponent("z", v.z, z, tolerance);
+}
+
+void expectColor(const Color& c, double r, double g, double b, double alpha, double tolerance) {
+    expectComponent("r", c.r, r, tolerance);
+    expectComponent("g", c.g, g, tolerance);
+    expectComponent("b", c.b, b, tolerance);
+    expectComponent("alpha", c.alpha, alpha, tolerance);
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

@@ -5,7 +5,13 @@
 #include "math/color.h"
 #include "math/vector.h"
 
-// Shared helpers for the tests: files, child processes, scene set-up.
+// Shared helpers for the tests: files, child processes, scene set-up,
+// comparisons of vectors and colours.
+
+// Each component equals the expected one (to a few units in the last place),
+// or lies within `tolerance` of it when one is given.
+void expectVector(const Vector& v, double x, double y, double z, double tolerance = -1.0);
+void expectColor(const Color& c, double r, double g, double b, double alpha, double tolerance = -1.0);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);

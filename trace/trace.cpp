@@ -6,6 +6,19 @@
 #include "trace/prepare.h"
 #include "trace/shade.h"
 
+namespace {
+
+// The colour at the nearest hit: its surface data, then shading.
+Color shadeNearest(const Ray& ray, int depth, const Nearest& nearest) {
+    const SceneObject& winner = objects[nearest.index];
+    Vector normal;
+    Color textureColor;
+    surfaceAt(winner, nearest.hit, normal, textureColor);
+    return shade(winner, ray, nearest.hit.point, normal, depth, textureColor, nearest.index);
+}
+
+}  // namespace
+
 TraceResult trace(Ray ray, int depth, int skipIndex) {
     TraceResult result;
     result.color = Color(0.0, 0.0, 0.0, 1.0);
@@ -14,11 +27,7 @@ TraceResult trace(Ray ray, int depth, int skipIndex) {
     Nearest nearest;
     if (!findNearest(ray, skipIndex, nearest)) return result;
 
-    const SceneObject& winner = objects[nearest.index];
-    Vector normal;
-    Color textureColor;
-    surfaceAt(winner, nearest.hit, normal, textureColor);
-    result.color = shade(winner, ray, nearest.hit.point, normal, depth, textureColor, nearest.index);
+    result.color = shadeNearest(ray, depth, nearest);
     result.hit = true;
     result.distance = nearest.hit.t;
     return result;
@@ -28,12 +37,8 @@ double shadowTransmission(const Ray& ray, int depth, int skipIndex) {
     if (depth > maxDepth) return 1.0;
     Nearest nearest;
     if (!findNearest(ray, skipIndex, nearest)) return 1.0;
-    const SceneObject& blocker = objects[nearest.index];
-    if (blocksLightFully(blocker.material)) return 0.0;
-    Vector normal;
-    Color textureColor;
-    surfaceAt(blocker, nearest.hit, normal, textureColor);
+    if (blocksLightFully(objects[nearest.index].material)) return 0.0;
     Color shaded;
-    shaded = shade(blocker, ray, nearest.hit.point, normal, depth, textureColor, nearest.index);
+    shaded = shadeNearest(ray, depth, nearest);
     return 1.0 - shaded.alpha;
 }

@@ -5,14 +5,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "test_support.h"
 
-void expectColor(const Color& c, double r, double g, double b, double a) {
-    EXPECT_DOUBLE_EQ(c.r, r);
-    EXPECT_DOUBLE_EQ(c.g, g);
-    EXPECT_DOUBLE_EQ(c.b, b);
-    EXPECT_DOUBLE_EQ(c.alpha, a);
-}
+namespace {
 
 TEST(Color, ConstructorAndAssignmentClampCopyDoesNot) {
     expectColor(Color(2.0, 0.5, -1.0, 3.0), 1.0, 0.5, -1.0, 1.0);

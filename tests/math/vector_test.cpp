@@ -5,13 +5,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "test_support.h"
 
-void expectVector(const Vector& v, double x, double y, double z) {
-    EXPECT_DOUBLE_EQ(v.x, x);
-    EXPECT_DOUBLE_EQ(v.y, y);
-    EXPECT_DOUBLE_EQ(v.z, z);
-}
+namespace {
 
 TEST(Vector, BasicOperations) {
     const Vector a(1, 2, 3), b(4, 5, 6);

@@ -11,16 +11,7 @@
 
 namespace {
 
-void expectVector(const Vector& v, double x, double y, double z) {
-    EXPECT_DOUBLE_EQ(v.x, x);
-    EXPECT_DOUBLE_EQ(v.y, y);
-    EXPECT_DOUBLE_EQ(v.z, z);
-}
-void expectTriple(const Triple& v, double x, double y, double z) {
-    EXPECT_DOUBLE_EQ(v.x, x);
-    EXPECT_DOUBLE_EQ(v.y, y);
-    EXPECT_DOUBLE_EQ(v.z, z);
-}
+void expectTriple(const Triple& v, double x, double y, double z) { expectVector(Vector(v.x, v.y, v.z), x, y, z); }
 
 struct ReaderCase {
     const char* name;

@@ -28,20 +28,13 @@ protected:
     std::string dir_;
 };
 
-void expectColor(const Color& c, double r, double g, double b) {
-    EXPECT_DOUBLE_EQ(c.r, r);
-    EXPECT_DOUBLE_EQ(c.g, g);
-    EXPECT_DOUBLE_EQ(c.b, b);
-    EXPECT_EQ(c.alpha, 1.0);
-}
-
 TEST_F(TextureTableTest, BottomLeftIsTheOrigin) {
     textures.load(bitmap("corner", "P3\n2 2\n255\n0 0 255  0 255 0\n255 0 0  255 255 255\n").c_str());
     ASSERT_TRUE(textures.hasImage(0));
-    expectColor(textures.lookup(0, 0.0, 0.0), 1, 0, 0);
-    expectColor(textures.lookup(0, 0.0, 0.99), 0, 0, 1);
-    expectColor(textures.lookup(0, 0.75, 0.75), 0, 1, 0);
-    expectColor(textures.texel(0, 1, 0), 1, 1, 1);
+    expectColor(textures.lookup(0, 0.0, 0.0), 1, 0, 0, 1.0);
+    expectColor(textures.lookup(0, 0.0, 0.99), 0, 0, 1, 1.0);
+    expectColor(textures.lookup(0, 0.75, 0.75), 0, 1, 0, 1.0);
+    expectColor(textures.texel(0, 1, 0), 1, 1, 1, 1.0);
 }
 
 TEST_F(TextureTableTest, CoordinatesWrapBothWays) {
@@ -54,12 +47,12 @@ TEST_F(TextureTableTest, CoordinatesWrapBothWays) {
     const Case cases[] = {{0.0, 0}, {0.3, 1}, {1.0, 0}, {2.25, 1}, {-0.1, 0}, {-0.3, 3}, {-1.0, 0}, {-2.3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.u);
-        expectColor(textures.lookup(0, c.u, 0.5), c.column * 10 / 255.0, 0, 0);
+        expectColor(textures.lookup(0, c.u, 0.5), c.column * 10 / 255.0, 0, 0, 1.0);
     }
-    expectColor(textures.texel(0, 9, 0), 10 / 255.0, 0, 0);
-    expectColor(textures.texel(0, -1, 0), 30 / 255.0, 0, 0);
+    expectColor(textures.texel(0, 9, 0), 10 / 255.0, 0, 0, 1.0);
+    expectColor(textures.texel(0, -1, 0), 30 / 255.0, 0, 0, 1.0);
     // Not-a-number coordinates stay inside the image.
-    expectColor(textures.lookup(0, std::nan(""), 0.5), 0, 0, 0);
+    expectColor(textures.lookup(0, std::nan(""), 0.5), 0, 0, 0, 1.0);
 }
 
 TEST_F(TextureTableTest, MissingFilesAndAFullTable) {

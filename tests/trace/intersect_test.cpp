@@ -5,14 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "scene_builder.h"
+#include "test_support.h"
 
 namespace {
-
-void expectVector(const Vector& v, double x, double y, double z, double tolerance = 1e-12) {
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
 
 struct IntersectCase {
     const char* name;
@@ -64,11 +59,11 @@ TEST(Intersect, RaysAgainstEachKind) {
         ASSERT_EQ(hits, c.hits);
         if (!hits) continue;
         EXPECT_NEAR(hit.t, c.t, 1e-12);
-        expectVector(hit.point, c.point.x, c.point.y, c.point.z);
+        expectVector(hit.point, c.point.x, c.point.y, c.point.z, 1e-12);
         Vector normal;
         Color texel;
         surfaceAt(c.object, hit, normal, texel);
-        expectVector(normal, c.normal.x, c.normal.y, c.normal.z);
+        expectVector(normal, c.normal.x, c.normal.y, c.normal.z, 1e-12);
     }
 }
 

@@ -10,19 +10,6 @@
 
 namespace {
 
-void expectColor(const Color& c, double r, double g, double b, double a) {
-    EXPECT_NEAR(c.r, r, 1e-12);
-    EXPECT_NEAR(c.g, g, 1e-12);
-    EXPECT_NEAR(c.b, b, 1e-12);
-    EXPECT_NEAR(c.alpha, a, 1e-12);
-}
-
-void expectVector(const Vector& v, double x, double y, double z) {
-    EXPECT_NEAR(v.x, x, 1e-7);
-    EXPECT_NEAR(v.y, y, 1e-7);
-    EXPECT_NEAR(v.z, z, 1e-7);
-}
-
 class ShadeTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -50,18 +37,18 @@ protected:
 };
 
 TEST_F(ShadeTest, WorkedFigures) {
-    expectColor(shadeFloorPoint(), 0.4, 0.4, 0.4, 1.0);
+    expectColor(shadeFloorPoint(), 0.4, 0.4, 0.4, 1.0, 1e-12);
     materials[0].transparency = 0.5;
-    expectColor(shadeFloorPoint(), 0.175, 0.175, 0.175, 0.75);
+    expectColor(shadeFloorPoint(), 0.175, 0.175, 0.175, 0.75, 1e-12);
     lightCount = 0;
     materials[0].transparency = 0;
-    expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0);
+    expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0, 1e-12);
 }
 
 TEST_F(ShadeTest, LightsThatContributeNothing) {
     for (const Vector& light : {Vector(10, 0, 0), Vector(0, 0, -10), Vector(0, 0, 0)}) {
         lightPositions[0] = light;
-        expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0);
+        expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0, 1e-12);
     }
 }
 
@@ -70,7 +57,7 @@ TEST_F(ShadeTest, OpaqueBlockersBeforeAndBeyondTheLight) {
         resetAll();
         SetUp();
         addObject(makeSphere({0, 0, z}, 1));
-        expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0);
+        expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0, 1e-12);
     }
 }
 
@@ -85,25 +72,25 @@ TEST_F(ShadeTest, TransparentTriangleLetsThroughWhatItsAlphaLeaves) {
     materials[0].diffuse = 1;
     // Facing down, towards the shaded point; the light lies behind it.
     addObject(makeTriangle({-5, -5, 5}, {-5, 15, 5}, {15, -5, 5}, 1));
-    expectColor(shadeFloorPoint(), 0.25, 0.25, 0.25, 1.0);
+    expectColor(shadeFloorPoint(), 0.25, 0.25, 0.25, 1.0, 1e-12);
     // An opaque object on the refracted ray, even beyond the light, makes
     // the triangle's shaded alpha 1: no light comes through.
     addObject(makeSphere({0, 0, 20}, 1));
-    expectColor(shadeFloorPoint(), 0, 0, 0, 1.0);
+    expectColor(shadeFloorPoint(), 0, 0, 0, 1.0, 1e-12);
 }
 
 TEST_F(ShadeTest, NoShadowFromItself) {
     addObject(makeSphere({0, 0, 0}, 1));
     const SceneObject ball = objects[0];
     const Color c = shade(ball, Ray{{0, 0, -1}, {0, 0, 5}}, Vector(0, 0, 1), Vector(0, 0, 1), 1, Color(), 0);
-    expectColor(c, 0.4, 0.4, 0.4, 1.0);
+    expectColor(c, 0.4, 0.4, 0.4, 1.0, 1e-12);
 }
 
 TEST_F(ShadeTest, DeepHitsSeeEveryLight) {
     addObject(makeSphere({0, 0, 5}, 1));
     SceneObject floor = makeTriangle({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
     const Color c = shade(floor, Ray{{0, 0, -1}, {0, 0, 5}}, Vector(0, 0, 0), Vector(0, 0, 1), maxDepth, Color(), -1);
-    expectColor(c, 0.4, 0.4, 0.4, 1.0);
+    expectColor(c, 0.4, 0.4, 0.4, 1.0, 1e-12);
 }
 
 TEST_F(ShadeTest, HighlightUsesTheAbsoluteCosine) {
@@ -120,11 +107,11 @@ TEST_F(ShadeTest, LightAlongTheRayGivesNoHighlightAndNoNaN) {
     lightPositions[0] = Vector(0, 0, -10);
     const Color c = shade(floor, Ray{{0, 0, -1}, {0, 0, 5}}, Vector(0, 0, 0), Vector(0, 0, -1), 1, Color(), -1);
     EXPECT_FALSE(std::isnan(c.r));
-    expectColor(c, 0.4, 0.4, 0.4, 1.0);
+    expectColor(c, 0.4, 0.4, 0.4, 1.0, 1e-12);
 }
 
 TEST(Directions, MirrorAndRefraction) {
-    expectVector(reflectDirection({0.70710678, -0.70710678, 0}, {0, 1, 0}), 0.70710678, 0.70710678, 0);
+    expectVector(reflectDirection({0.70710678, -0.70710678, 0}, {0, 1, 0}), 0.70710678, 0.70710678, 0, 1e-7);
 
     struct Case {
         const char* name;
@@ -143,7 +130,7 @@ TEST(Directions, MirrorAndRefraction) {
         SCOPED_TRACE(c.name);
         Vector t;
         ASSERT_EQ(refractDirection(c.d, {0, 0, 1}, 1.5, 1.0, t), c.through);
-        if (c.through) expectVector(t, c.t.x, c.t.y, c.t.z);
+        if (c.through) expectVector(t, c.t.x, c.t.y, c.t.z, 1e-7);
     }
 }
 
@@ -160,7 +147,7 @@ TEST_F(ShadeTest, ReflectionIsBlendedAfterTheLocalTerms) {
     const Vector L = [] { Vector l(0, 10, 10); l.normalize(); return l; }();
     const double diffuse = 0.6 * 0.5 * L.z;
     const Color c = shade(floor, Ray{{0, 0, -1}, {0, 0, 5}}, Vector(0, 0, 0), Vector(0, 0, 1), 1, Color(), -1);
-    expectColor(c, 0.1 + diffuse + 0.3, 0.1 + diffuse + 0.3, 0.1 + diffuse + 0.3, 1.0);
+    expectColor(c, 0.1 + diffuse + 0.3, 0.1 + diffuse + 0.3, 0.1 + diffuse + 0.3, 1.0, 1e-12);
 }
 
 }  // namespace
