@@ -98,7 +98,15 @@ bool displayAvailable() {
     if (display == nullptr) return false;
     int errorBase = 0;
     int eventBase = 0;
-    const bool hasGL = glXQueryExtension(display, &errorBase, &eventBase);
+    bool usable = glXQueryExtension(display, &errorBase, &eventBase);
+    if (usable) {
+        // The window needs what initWindow asks for: RGBA, double buffering
+        // and a depth buffer. Without such a visual GLUT would give up.
+        int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
+        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+        usable = visual != nullptr;
+        if (visual != nullptr) XFree(visual);
+    }
     XCloseDisplay(display);
-    return hasGL;
+    return usable;
 }
