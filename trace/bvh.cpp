@@ -148,30 +148,65 @@ double halfArea(const Bvh::Box& b) {
 double centroid(const Bounded& b, int axis) { return 0.5 * (b.box.lo[axis] + b.box.hi[axis]); }
 
 // The slab test: the parameter range in which the ray is inside the box.
-// Comparisons are written so that a not-a-number slab narrows nothing.
+// Per axis the ray meets the near plane first (the low one for a positive
+// direction, chosen by the sign of the reciprocal, so a direction of -0 works
+// too). The comparisons are written so that a not-a-number slab (a zero
+// direction component starting exactly on a plane) narrows nothing.
 struct RayInfo {
     double origin[3];
     double inverse[3];
+    int nearBound[3];  // per axis, where the near plane sits in Node::bounds
+    int farBound[3];
 };
 
-bool enterBox(const RayInfo& r, const Bvh::Box& box, double& tEnter) {
+RayInfo rayInfo(const Ray& ray) {
+    RayInfo r{{ray.origin.x, ray.origin.y, ray.origin.z},
+              {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z},
+              {0, 1, 2},
+              {3, 4, 5}};
+    for (int a = 0; a < 3; ++a) {
+        if (std::signbit(r.inverse[a])) std::swap(r.nearBound[a], r.farBound[a]);
+    }
+    return r;
+}
+
+template <typename Node>
+inline bool enterBox(const RayInfo& r, const Node& node, double& tEnter) {
+    const float* b = node.bounds;
+    const double x0 = (static_cast<double>(b[r.nearBound[0]]) - r.origin[0]) * r.inverse[0];
+    const double x1 = (static_cast<double>(b[r.farBound[0]]) - r.origin[0]) * r.inverse[0];
+    const double y0 = (static_cast<double>(b[r.nearBound[1]]) - r.origin[1]) * r.inverse[1];
+    const double y1 = (static_cast<double>(b[r.farBound[1]]) - r.origin[1]) * r.inverse[1];
+    const double z0 = (static_cast<double>(b[r.nearBound[2]]) - r.origin[2]) * r.inverse[2];
+    const double z1 = (static_cast<double>(b[r.farBound[2]]) - r.origin[2]) * r.inverse[2];
     double lo = -infinity;
     double hi = infinity;
-    for (int a = 0; a < 3; ++a) {
-        double t0 = (box.lo[a] - r.origin[a]) * r.inverse[a];
-        double t1 = (box.hi[a] - r.origin[a]) * r.inverse[a];
-        if (t0 > t1) std::swap(t0, t1);
-        if (t0 > lo) lo = t0;
-        if (t1 < hi) hi = t1;
-    }
+    lo = x0 > lo ? x0 : lo;
+    lo = y0 > lo ? y0 : lo;
+    lo = z0 > lo ? z0 : lo;
+    hi = x1 < hi ? x1 : hi;
+    hi = y1 < hi ? y1 : hi;
+    hi = z1 < hi ? z1 : hi;
     tEnter = lo;
     return lo <= hi && hi > hitEpsilon;
 }
 
+// A double bound as a float on its outer side, so the float box contains the
+// double one.
+float roundedDown(double v) {
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+
+float roundedUp(double v) { return -roundedDown(-v); }
+
 }  // namespace
 
 void Bvh::build() {
-    nodes_.clear();
+    pairs_.clear();
     indices_.clear();
     unbounded_.clear();
 
@@ -206,15 +241,15 @@ void Bvh::build() {
     }
     if (items.empty()) return;
 
-    nodes_.reserve(2 * items.size());
+    pairs_.reserve(items.size());
     indices_.reserve(items.size());
     struct Task {
         size_t begin, end;
         int depth;
-        size_t node;
+        int32_t node;
     };
     std::vector<Task> tasks;
-    nodes_.push_back(Node{});
+    pairs_.push_back(NodePair{});  // the root, and an unused sibling
     tasks.push_back(Task{0, items.size(), 0, 0});
     while (!tasks.empty()) {
         const Task task = tasks.back();
@@ -229,11 +264,14 @@ void Bvh::build() {
                 centres.hi[a] = std::max(centres.hi[a], c);
             }
         }
-        nodes_[task.node].box = box;
+        for (int a = 0; a < 3; ++a) {
+            node(task.node).bounds[a] = roundedDown(box.lo[a]);
+            node(task.node).bounds[3 + a] = roundedUp(box.hi[a]);
+        }
         const size_t n = task.end - task.begin;
         auto makeLeaf = [&] {
-            nodes_[task.node].index = static_cast<int32_t>(indices_.size());
-            nodes_[task.node].count = static_cast<int32_t>(n);
+            node(task.node).index = static_cast<int32_t>(indices_.size());
+            node(task.node).count = static_cast<int32_t>(n);
             std::sort(items.begin() + static_cast<long>(task.begin), items.begin() + static_cast<long>(task.end),
                       [](const Bounded& a, const Bounded& b) { return a.index < b.index; });
             for (size_t i = task.begin; i < task.end; ++i) indices_.push_back(items[i].index);
@@ -301,14 +339,12 @@ void Bvh::build() {
             std::nth_element(first, items.begin() + static_cast<long>(middle), last,
                              [&](const Bounded& a, const Bounded& b) { return centroid(a, axis) < centroid(b, axis); });
         }
-        const size_t left = nodes_.size();
-        nodes_.push_back(Node{});
-        const size_t right = nodes_.size();
-        nodes_.push_back(Node{});
-        nodes_[task.node].index = static_cast<int32_t>(left);
-        nodes_[task.node].count = 0;
-        tasks.push_back(Task{middle, task.end, task.depth + 1, right});
-        tasks.push_back(Task{task.begin, middle, task.depth + 1, left});
+        const int32_t children = static_cast<int32_t>(pairs_.size());
+        pairs_.push_back(NodePair{});
+        node(task.node).index = children;
+        node(task.node).count = 0;
+        tasks.push_back(Task{middle, task.end, task.depth + 1, 2 * children + 1});
+        tasks.push_back(Task{task.begin, middle, task.depth + 1, 2 * children});
     }
 }
 
@@ -346,32 +382,32 @@ bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
     };
     for (const int32_t i : unbounded_) consider(i);
 
-    if (!nodes_.empty()) {
-        RayInfo r{{ray.origin.x, ray.origin.y, ray.origin.z},
-                  {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z}};
+    if (!pairs_.empty()) {
+        const RayInfo r = rayInfo(ray);
         // Pending nodes with the distance at which the ray enters them; a
         // node is dropped when a hit nearer than its entry has been found.
         int32_t stack[traversalStackSize];
         double entry[traversalStackSize];
         int top = 0;
         double tRoot = 0.0;
-        if (enterBox(r, nodes_[0].box, tRoot)) {
+        if (enterBox(r, node(0), tRoot)) {
             stack[top] = 0;
             entry[top++] = tRoot;
         }
         while (top > 0) {
             --top;
             if (found && entry[top] > bestT) continue;
-            const Node& node = nodes_[stack[top]];
-            if (node.count > 0) {
-                for (int32_t k = 0; k < node.count; ++k) consider(indices_[node.index + k]);
+            const Node& current = node(stack[top]);
+            if (current.count > 0) {
+                for (int32_t k = 0; k < current.count; ++k) consider(indices_[current.index + k]);
                 continue;
             }
-            const int32_t leftIndex = node.index;
-            const int32_t rightIndex = node.index + 1;
+            const NodePair& children = pairs_[static_cast<size_t>(current.index)];
+            const int32_t leftIndex = 2 * current.index;
+            const int32_t rightIndex = leftIndex + 1;
             double tLeft = 0.0, tRight = 0.0;
-            const bool hitLeft = enterBox(r, nodes_[leftIndex].box, tLeft) && !(found && tLeft > bestT);
-            const bool hitRight = enterBox(r, nodes_[rightIndex].box, tRight) && !(found && tRight > bestT);
+            const bool hitLeft = enterBox(r, children.child[0], tLeft) && !(found && tLeft > bestT);
+            const bool hitRight = enterBox(r, children.child[1], tRight) && !(found && tRight > bestT);
             auto push = [&](int32_t index, double t) {
                 stack[top] = index;
                 entry[top++] = t;

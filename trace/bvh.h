@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,7 @@ public:
     // For benchmarks and tests.
     int boundedCount() const { return static_cast<int>(indices_.size()); }
     int unboundedCount() const { return static_cast<int>(unbounded_.size()); }
-    int nodeCount() const { return static_cast<int>(nodes_.size()); }
+    int nodeCount() const { return static_cast<int>(2 * pairs_.size()); }
 
     struct Box {
         double lo[3];
@@ -27,17 +28,24 @@ public:
     };
 
 private:
-    // An interior node's children are nodes_[index] and nodes_[index + 1];
-    // a leaf holds `count` objects from indices_[index].
+    // 32 bytes: the box in floats rounded outwards (bounds[0..2] the low
+    // corner, bounds[3..5] the high one). An interior node's children are the
+    // pair pairs_[index]; a leaf holds `count` objects from indices_[index].
     struct Node {
-        Box box;
+        float bounds[6];
         int32_t index;
         int32_t count;
     };
+    // Siblings share one cache line, so testing both children costs one load.
+    struct alignas(64) NodePair {
+        Node child[2];
+    };
 
     bool acceptsRay(const Ray& ray) const;
+    Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
+    const Node& node(int32_t id) const { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
 
-    std::vector<Node> nodes_;
+    std::vector<NodePair> pairs_;   // node id 2·p + s is pairs_[p].child[s]; the root is id 0
     std::vector<int32_t> indices_;    // object indices, grouped by leaf
     std::vector<int32_t> unbounded_;  // objects every ray tests, in table order
     double sceneScale_ = 0.0;         // largest coordinate magnitude a bounded ray may have
