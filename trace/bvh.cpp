@@ -44,7 +44,7 @@ constexpr double largestDirection = 1e200;
 // A triangle is a sliver when its area is below this share of its longest
 // edge squared; its area weights are then too inexact to bound.
 constexpr double sliverRatio = 1e-6;
-constexpr int leafSize = 4;
+constexpr int leafSize = 2;
 constexpr int binCount = 16;
 constexpr int maxSahDepth = 48;
 constexpr int traversalStackSize = 128;
