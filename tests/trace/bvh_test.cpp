@@ -19,6 +19,7 @@
 #include "test_support.h"
 #include "trace/nearest.h"
 #include "trace/prepare.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -155,6 +156,43 @@ TEST_F(BvhTest, AgreesWithTheLinearSearchOnRandomScenes) {
         prepareScene();
         checkRays(random, 1500);
         if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(BvhTest, TraceResultsAreTheSameWithAndWithoutPreparation) {
+    std::mt19937 random(3);
+    randomScene(random, 120);
+    // Materials of every sort: mirrors, glass, and plain ones; every object
+    // takes one of them.
+    for (int m = 0; m < 4; ++m) {
+        materials[m].surfaceColor = Color(0.2 * m + 0.1, 0.5, 0.9 - 0.2 * m, 1);
+        materials[m].ambient = 0.2;
+        materials[m].diffuse = 0.6;
+        materials[m].specular = m == 1 ? 0.8 : 0.2;
+        materials[m].shininess = 20;
+        materials[m].transparency = m == 2 ? 0.7 : 0.0;
+        materials[m].insideIndex = 1.5;
+        materials[m].outsideIndex = 1.0;
+    }
+    for (int i = 0; i < objectCount; ++i) objects[i].material = i % 4;
+    lightPositions[0] = Vector(-8, 9, -7);
+    lightPositions[1] = Vector(6, 5, -9);
+    lightCount = 2;
+
+    std::vector<Ray> rays;
+    for (int n = 0; n < 400; ++n) rays.push_back(Ray{randomUnit(random), Vector(0, 0, -12) + randomUnit(random)});
+    forgetPreparedScene();
+    std::vector<TraceResult> linear;
+    for (const Ray& r : rays) linear.push_back(trace(r, 1, -1));
+    prepareScene();
+    for (size_t i = 0; i < rays.size(); ++i) {
+        const TraceResult fast = trace(rays[i], 1, -1);
+        const TraceResult& slow = linear[i];
+        ASSERT_EQ(fast.hit, slow.hit) << i;
+        ASSERT_TRUE(sameBits(fast.color.r, slow.color.r) && sameBits(fast.color.g, slow.color.g) &&
+                    sameBits(fast.color.b, slow.color.b) && sameBits(fast.color.alpha, slow.color.alpha))
+            << i;
+        if (fast.hit) ASSERT_TRUE(sameBits(fast.distance, slow.distance)) << i;
     }
 }
 
