@@ -180,20 +180,29 @@ TEST_F(BvhTest, TraceResultsAreTheSameWithAndWithoutPreparation) {
     lightCount = 2;
 
     std::vector<Ray> rays;
-    for (int n = 0; n < 400; ++n) rays.push_back(Ray{randomUnit(random), Vector(0, 0, -12) + randomUnit(random)});
+    std::uniform_real_distribution<double> inScene(-3.0, 3.0);
+    for (int n = 0; n < 400; ++n) {
+        const Vector origin = Vector(0, 0, -12) + randomUnit(random);
+        rays.push_back(Ray{Vector(inScene(random), inScene(random), inScene(random)) - origin, origin});
+    }
     forgetPreparedScene();
     std::vector<TraceResult> linear;
     for (const Ray& r : rays) linear.push_back(trace(r, 1, -1));
     prepareScene();
+    int hits = 0;
     for (size_t i = 0; i < rays.size(); ++i) {
         const TraceResult fast = trace(rays[i], 1, -1);
+        hits += fast.hit;
         const TraceResult& slow = linear[i];
         ASSERT_EQ(fast.hit, slow.hit) << i;
         ASSERT_TRUE(sameBits(fast.color.r, slow.color.r) && sameBits(fast.color.g, slow.color.g) &&
                     sameBits(fast.color.b, slow.color.b) && sameBits(fast.color.alpha, slow.color.alpha))
             << i;
-        if (fast.hit) ASSERT_TRUE(sameBits(fast.distance, slow.distance)) << i;
+        if (fast.hit) {
+            ASSERT_TRUE(sameBits(fast.distance, slow.distance)) << i;
+        }
     }
+    EXPECT_GT(hits, 200);
 }
 
 TEST_F(BvhTest, DegenerateScenes) {
