@@ -41,6 +41,8 @@ constexpr double smallestBounded = 1e-30;
 // Ray direction components (other than 0) must lie within these.
 constexpr double smallestDirection = 1e-200;
 constexpr double largestDirection = 1e200;
+// Paddings of extreme scenes are capped here, far beyond any bounded value.
+constexpr double largestPad = 1e200;
 // A triangle is a sliver when its area is below this share of its longest
 // edge squared; its area weights are then too inexact to bound.
 constexpr double sliverRatio = 1e-6;
@@ -233,7 +235,7 @@ void Bvh::build() {
     sceneScale_ = scale;
     for (Bounded& b : items) {
         double pad = b.pad + 1e-9 * scale + 1e-14 * scale * scale * b.quadricSpread;
-        pad = std::min(pad, largestDirection);
+        pad = std::min(pad, largestPad);
         for (int a = 0; a < 3; ++a) {
             b.box.lo[a] -= pad;
             b.box.hi[a] += pad;
