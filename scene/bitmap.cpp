@@ -1,11 +1,11 @@
 #include "scene/bitmap.h"
 
-#include "scene/file_contents.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "scene/file_contents.h"
 
 namespace {
 

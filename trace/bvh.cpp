@@ -61,6 +61,22 @@ struct Bounded {
     int32_t index;
 };
 
+Bvh::Box emptyBox() { return Bvh::Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
+
+void grow(Bvh::Box& box, const Bvh::Box& other) {
+    for (int a = 0; a < 3; ++a) {
+        box.lo[a] = std::min(box.lo[a], other.lo[a]);
+        box.hi[a] = std::max(box.hi[a], other.hi[a]);
+    }
+}
+
+void includePoint(Bvh::Box& box, const double p[3]) {
+    for (int a = 0; a < 3; ++a) {
+        box.lo[a] = std::min(box.lo[a], p[a]);
+        box.hi[a] = std::max(box.hi[a], p[a]);
+    }
+}
+
 enum class Kind { bounded, unbounded, never };
 
 Kind classify(const SceneObject& o, Bounded& b) {
@@ -81,16 +97,10 @@ Kind classify(const SceneObject& o, Bounded& b) {
         const double longest = std::max(e0.length(), std::max(e1.length(), e2.length()));
         const double area = e0.cross(e1).length() / 2;
         if (!(area >= sliverRatio * longest * longest)) return Kind::unbounded;
-        for (int a = 0; a < 3; ++a) {
-            b.box.lo[a] = infinity;
-            b.box.hi[a] = -infinity;
-        }
+        b.box = emptyBox();
         for (const Vector& v : o.vertices) {
-            const double c[3] = {v.x, v.y, v.z};
-            for (int a = 0; a < 3; ++a) {
-                b.box.lo[a] = std::min(b.box.lo[a], c[a]);
-                b.box.hi[a] = std::max(b.box.hi[a], c[a]);
-            }
+            const double corner[3] = {v.x, v.y, v.z};
+            includePoint(b.box, corner);
         }
         b.pad = 1e-6 * longest;
         return Kind::bounded;
@@ -133,14 +143,6 @@ Kind classify(const SceneObject& o, Bounded& b) {
     }
 }
 
-void grow(Bvh::Box& box, const Bvh::Box& other) {
-    for (int a = 0; a < 3; ++a) {
-        box.lo[a] = std::min(box.lo[a], other.lo[a]);
-        box.hi[a] = std::max(box.hi[a], other.hi[a]);
-    }
-}
-
-Bvh::Box emptyBox() { return Bvh::Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
 
 double halfArea(const Bvh::Box& b) {
     const double dx = b.hi[0] - b.lo[0], dy = b.hi[1] - b.lo[1], dz = b.hi[2] - b.lo[2];
@@ -260,11 +262,8 @@ void Bvh::build() {
         Box centres = emptyBox();
         for (size_t i = task.begin; i < task.end; ++i) {
             grow(box, items[i].box);
-            for (int a = 0; a < 3; ++a) {
-                const double c = centroid(items[i], a);
-                centres.lo[a] = std::min(centres.lo[a], c);
-                centres.hi[a] = std::max(centres.hi[a], c);
-            }
+            const double centre[3] = {centroid(items[i], 0), centroid(items[i], 1), centroid(items[i], 2)};
+            includePoint(centres, centre);
         }
         for (int a = 0; a < 3; ++a) {
             node(task.node).bounds[a] = roundedDown(box.lo[a]);
