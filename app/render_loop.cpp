@@ -27,13 +27,17 @@ RowEnds rowAt(double py) {
                    imagePlane.corner2 * t + imagePlane.corner1 * (1 - t)};
 }
 
-Color shoot(const Vector& origin, const RowEnds& row, double px) {
+Ray rayThrough(const Vector& origin, const RowEnds& row, double px) {
     const double s = px / (imageWidth - 1);
     const Vector p = row.end * s + row.start * (1 - s);
     Vector direction = p - eye;
     direction.normalize();
+    return Ray{direction, origin};
+}
+
+Color shoot(const Vector& origin, const RowEnds& row, double px) {
     Color c;
-    c = trace(Ray{direction, origin}, 1, -1).color;
+    c = trace(rayThrough(origin, row, px), 1, -1).color;
     return c;
 }
 
@@ -122,10 +126,7 @@ Color averageSamples(const Color samples[9]) {
     return Color(R / w, G / w, B / w, mean);
 }
 
-Color tracePixel(double px, double py) {
-    const Vector origin = eye;
-    return shoot(origin, rowAt(py), px);
-}
+Ray primaryRay(double px, double py) { return rayThrough(eye, rowAt(py), px); }
 
 void renderImage() {
     const Vector origin = eye;

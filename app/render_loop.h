@@ -1,6 +1,7 @@
 #pragma once
 
 #include "math/color.h"
+#include "trace/ray.h"
 
 // Renders the whole image into the frame buffer: four progressive passes
 // that compute one pixel per 8×8, 4×4, 2×2 and 1×1 block (each skipping the
@@ -13,9 +14,9 @@ void renderImage();
 // grid that are not on the previous, coarser one.
 bool passComputes(int block, int x, int y);
 
-// The colour of one ray from the eye through pixel position (px, py), as
-// the passes compute it.
-Color tracePixel(double px, double py);
+// The ray from the eye through pixel position (px, py) of an image of
+// imageWidth × imageHeight pixels, as the passes shoot it.
+Ray primaryRay(double px, double py);
 
 // The alpha-weighted mean of nine samples, sample[j][k] being element
 // j·3 + k. Nine samples of weight 0 give a black pixel of weight 0.

@@ -16,6 +16,7 @@
 #include "scene/scene_tables.h"
 #include "trace/nearest.h"
 #include "trace/prepare.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     double checksum = 0.0;
     if (firstRow >= 0) {
         for (int y = firstRow; y < firstRow + rowCount && y < imageHeight; ++y) {
-            for (int x = 0; x < imageWidth; ++x) checksum += tracePixel(x, y).r;
+            for (int x = 0; x < imageWidth; ++x) checksum += trace(primaryRay(x, y), 1, -1).color.r;
         }
     } else {
         renderImage();

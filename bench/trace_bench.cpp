@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/render_loop.h"
+#include "app/render_state.h"
 #include "bench_scene.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
@@ -58,15 +60,12 @@ void load(const std::string& name) {
     });
     prepareScene();
     rays.clear();
+    // Primary rays as the render loop shoots them for a grid × grid image.
     const int grid = 64;
+    imageWidth = imageHeight = grid;
     for (int y = 0; y < grid; ++y) {
         for (int x = 0; x < grid; ++x) {
-            const double t = y / double(grid - 1), s = x / double(grid - 1);
-            const Vector rowStart = imagePlane.corner3 * t + imagePlane.corner0 * (1 - t);
-            const Vector rowEnd = imagePlane.corner2 * t + imagePlane.corner1 * (1 - t);
-            Vector d = rowEnd * s + rowStart * (1 - s) - eye;
-            d.normalize();
-            const Ray primary{d, eye};
+            const Ray primary = primaryRay(x, y);
             rays.push_back(primary);
             Nearest hit;
             if (!sceneBvh.findNearest(primary, -1, hit)) continue;
