@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/image_file.h"
 #include "app/render_state.h"
+#include "scene/printable.h"
 
 namespace {
 
@@ -23,27 +25,45 @@ bool readResolution(const char* text, int& value) {
     return true;
 }
 
-CommandLine refusal(const std::string& message) {
+constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
+
+constexpr const char* helpText =
+    "Renders the scene in <datafile> by ray tracing and writes the picture to <imagefile>.\n"
+    "  resolution  the picture is square, this many pixels a side: 2 to 900 (300 when left out)\n"
+    "  datafile    the scene, a text file of statements (see docs/scene-format.md)\n"
+    "  imagefile   the picture, a plain PPM file; never the scene itself, nor an existing\n"
+    "              file that is not an image\n"
+    "With a display the picture grows in a window: close it to end. Without one glimmer\n"
+    "renders in batch mode; to render without a window on a desktop: DISPLAY= glimmer ...\n"
+    "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
+    "what was read is still written), 2 command line refused.\n";
+
+CommandLine answer(CommandLine::Action action, int exitStatus, const std::string& message) {
     CommandLine c;
-    c.action = CommandLine::Action::refuse;
-    c.exitStatus = 2;
-    c.message = message + "\n";
+    c.action = action;
+    c.exitStatus = exitStatus;
+    c.message = message;
     return c;
 }
+
+CommandLine refusal(const std::string& message) { return answer(CommandLine::Action::refuse, 2, message + "\n"); }
 
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
-    CommandLine c;
-    if (argc != 3 && argc != 4) {
-        c.message = "usage: glimmer [resolution] <datafile> <imagefile>\n";
-        return c;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        return answer(CommandLine::Action::inform, 0, std::string(usageLine) + helpText);
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        return answer(CommandLine::Action::inform, 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
+    }
+    if (argc != 3 && argc != 4) return answer(CommandLine::Action::refuse, 2, usageLine);
+    CommandLine c;
     int first = 1;
     if (argc == 4) {
         int value = 0;
         if (!readResolution(argv[1], value) || value < minResolution || value > maxResolution) {
-            return refusal("resolution '" + std::string(argv[1]) + "' refused: it must be a whole number from " +
+            return refusal("resolution '" + printable(argv[1]) + "' refused: it must be a whole number from " +
                            std::to_string(minResolution) + " to " + std::to_string(maxResolution));
         }
         c.resolution = value;
@@ -53,8 +73,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         const size_t length = std::strlen(argv[i]);
         if (length > maxFileNameLength) {
             return refusal("file name refused: it has " + std::to_string(length) + " characters, at most " +
-                           std::to_string(maxFileNameLength) + " are allowed: " + argv[i]);
+                           std::to_string(maxFileNameLength) + " are allowed: " + printable(argv[i]));
         }
+    }
+    if (const std::string refused = imageTargetRefusal(argv[first], argv[first + 1]); !refused.empty()) {
+        return refusal(refused);
     }
     c.action = CommandLine::Action::render;
     c.dataFile = argv[first];
@@ -67,8 +90,8 @@ void applyCommandLine(const CommandLine& c) {
     imageHeight = c.resolution;
     std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile);
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile);
-    std::printf("Raytracing from file %s into %s at [%dx%d]\n", dataFileName, imageFileName, imageWidth,
-                imageHeight);
+    std::printf("Raytracing from file %s into %s at [%dx%d]\n", printable(dataFileName).c_str(),
+                printable(imageFileName).c_str(), imageWidth, imageHeight);
 }
 
 std::string formatSeconds(uint32_t milliseconds) {

@@ -5,10 +5,11 @@
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Action { showUsage, refuse, render };
-    Action action = Action::showUsage;
-    int exitStatus = 0;       // for showUsage and refuse
-    std::string message;      // the line to print for showUsage and refuse
+    // inform: --help or --version; refuse: the usage line or a refusal.
+    enum class Action { inform, refuse, render };
+    Action action = Action::refuse;
+    int exitStatus = 2;       // for inform and refuse
+    std::string message;      // what to print on standard output for inform and refuse
     int resolution = 300;
     const char* dataFile = nullptr;
     const char* imageFile = nullptr;
@@ -19,7 +20,10 @@ constexpr int minResolution = 2;
 constexpr int maxResolution = 900;
 constexpr int maxFileNameLength = 259;
 
-// glimmer [resolution] <datafile> <imagefile>
+// glimmer [resolution] <datafile> <imagefile>, or --help, -h, --version.
+// Refuses a wrong number of arguments (with the usage line), a resolution
+// outside 2..900, file names over 259 characters and an image file that
+// must not be overwritten (see imageTargetRefusal).
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Sets the image size and the file names from an accepted command line and

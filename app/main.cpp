@@ -11,9 +11,10 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.message.c_str(), stdout);
         return commandLine.exitStatus;
     }
+    installInterruptHandlers();
     applyCommandLine(commandLine);
     if (!displayAvailable()) return runBatch();
     startRenderThread();
     runPreview(argc, argv);
-    return 0;
+    return runExitStatus();
 }

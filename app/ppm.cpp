@@ -1,8 +1,8 @@
 #include "app/ppm.h"
 
-#include <cstdio>
 #include <string>
 
+#include "app/image_file.h"
 
 namespace {
 
@@ -29,30 +29,23 @@ int ppmSample(double component) {
     return static_cast<int>(v);
 }
 
-bool writePPM(const char* fileName, int width, int height, const Color (*pixels)[900]) {
-    std::FILE* f = std::fopen(fileName, "w");
-    if (f == nullptr) {
-        std::printf("error opening file %s\n", fileName);
-        return false;
-    }
-    std::fprintf(f, "P3\n# CREATOR: Tobrin's raytracing program\n%d %d\n255\n", width, height);
-    std::string row;
+std::string formatPPM(int width, int height, const Color (*pixels)[900]) {
+    std::string text = "P3\n# CREATOR: Tobrin's raytracing program\n" + std::to_string(width) + " " +
+                       std::to_string(height) + "\n255\n";
+    text.reserve(text.size() + static_cast<size_t>(width) * height * 12 + height);
     for (int y = 0; y < height; ++y) {
-        row.clear();
         for (int x = 0; x < width; ++x) {
             const Color& p = pixels[x][y];
-            appendNumber(row, ppmSample(p.r));
-            appendNumber(row, ppmSample(p.g));
-            appendNumber(row, ppmSample(p.b));
-            if ((x + 1) % pixelsPerLine == 0) row.push_back('\n');
+            appendNumber(text, ppmSample(p.r));
+            appendNumber(text, ppmSample(p.g));
+            appendNumber(text, ppmSample(p.b));
+            if ((x + 1) % pixelsPerLine == 0) text.push_back('\n');
         }
-        std::fwrite(row.data(), 1, row.size(), f);
     }
-    std::fputc('\n', f);
-    const bool written = std::ferror(f) == 0;
-    if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "%s: write error\n", fileName);
-        return false;
-    }
-    return true;
+    text.push_back('\n');
+    return text;
+}
+
+bool writePPM(const char* fileName, int width, int height, const Color (*pixels)[900]) {
+    return writeImageFile(fileName, formatPPM(width, height, pixels));
 }

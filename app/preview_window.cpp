@@ -8,9 +8,11 @@
 
 #include <cstdio>
 
+#include "app/image_file.h"
 #include "app/platform.h"
 #include "app/preview_drawing.h"
 #include "app/render_state.h"
+#include "app/render_thread.h"
 
 namespace {
 
@@ -56,10 +58,13 @@ void idle() {
 }
 
 // Closing the window ends the process at once, whatever the render thread
-// is doing: nothing of the run needs tearing down.
+// is doing: nothing of the run needs tearing down but a half-written image's
+// temporary file. The status is the one batch mode would give: 1 until the
+// image has been written.
 void close() {
+    removeImageTemporary();
     std::fflush(stdout);
-    _exit(0);
+    _exit(runExitStatus());
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "app/render_thread.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "app/command_line.h"
+#include "app/image_file.h"
 #include "app/platform.h"
 #include "app/ppm.h"
 #include "app/render_loop.h"
@@ -17,6 +23,48 @@ namespace {
 
 constexpr int windowPollMs = 100;
 constexpr int progressPollMs = 200;
+constexpr char eraseLine[] = "\r\033[K";
+
+std::atomic<int> exitStatus{1};
+
+// The batch progress line on standard error. It is shown only while the
+// image is being rendered, and erased before the render thread prints its
+// next line, so it never shares a line of the terminal with standard output.
+class ProgressLine {
+public:
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+
+    void startRendering() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        rendering_ = true;
+    }
+    void stopRendering() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        rendering_ = false;
+        if (shown_) std::fputs(eraseLine, stderr);
+        shown_ = false;
+    }
+    void show(const std::string& line) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!enabled_ || !rendering_) return;
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
+        shown_ = true;
+    }
+    // For a signal handler: no locks, no stdio.
+    void eraseNow() const {
+        if (shown_) {
+            [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, eraseLine, sizeof eraseLine - 1);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    bool enabled_ = false;
+    bool rendering_ = false;
+    std::atomic<bool> shown_{false};
+};
+
+ProgressLine progressLine;
 
 void premultiplyFrameBuffer() {
     for (int y = 0; y < imageHeight; ++y) {
@@ -26,6 +74,12 @@ void premultiplyFrameBuffer() {
             storePixel(x, y, p);
         }
     }
+}
+
+void onInterrupt(int signal) {
+    removeImageTemporary();
+    progressLine.eraseNow();
+    _exit(128 + signal);
 }
 
 }  // namespace
@@ -40,13 +94,17 @@ RenderReport runRenderStages(bool waitForWindow) {
 
     const uint32_t t1 = millisecondClock();
     std::printf("[raytracing]\n");
+    std::fflush(stdout);
+    progressLine.startRendering();
     prepareScene();
     renderImage();
+    progressLine.stopRendering();
 
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");
     premultiplyFrameBuffer();
     report.imageWritten = writePPM(imageFileName, imageWidth, imageHeight, frameBuffer);
+    exitStatus = report.sceneRead && report.imageWritten ? 0 : 1;
 
     if (windowShown) {
         std::printf("[calling redisplay]\n");
@@ -63,44 +121,67 @@ RenderReport runRenderStages(bool waitForWindow) {
     return report;
 }
 
+int runExitStatus() { return exitStatus; }
+
 void startRenderThread() {
     std::thread([] { runRenderStages(true); }).detach();
 }
 
 std::string formatProgress(int block, bool inAntialiasing, int row, int done, int width, int height,
-                           uint32_t elapsedMs) {
+                           uint32_t elapsedMs, uint32_t antialiasingMs) {
     char line[160];
-    const std::string seconds = formatSeconds(elapsedMs);
+    const double seconds = elapsedMs / 1000.0;
     if (inAntialiasing) {
         const int shownRow = row < 0 ? 0 : (row > height ? height : row);
-        std::snprintf(line, sizeof line, "anti-aliasing: row %d of %d, %s s", shownRow, height, seconds.c_str());
+        int n = std::snprintf(line, sizeof line, "anti-aliasing: row %d of %d, %.1f s", shownRow, height, seconds);
+        // Rows above the current one are done; the rest will take as long
+        // again per row.
+        if (shownRow > 0 && shownRow < height) {
+            const double left = antialiasingMs / 1000.0 * (height - shownRow) / shownRow;
+            std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ", about %.1f s left", left);
+        }
     } else {
         const long long total = static_cast<long long>(width) * height;
         const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 0;
-        std::snprintf(line, sizeof line, "pass %d×%d: %d%% of pixels, %s s", block, block, percent,
-                      seconds.c_str());
+        std::snprintf(line, sizeof line, "pass %d×%d: %d%% of pixels, %.1f s", block, block, percent, seconds);
     }
     return line;
 }
 
 int runBatch() {
-    RenderReport report;
-    std::atomic<bool> finished{false};
+    progressLine.setEnabled(isatty(STDERR_FILENO) == 1);
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
     std::thread worker([&] {
-        report = runRenderStages(false);
+        runRenderStages(false);
+        const std::lock_guard<std::mutex> lock(mutex);
         finished = true;
+        done.notify_one();
     });
-    const bool showProgress = isatty(STDERR_FILENO) == 1;
     const uint32_t start = millisecondClock();
-    while (!finished) {
-        if (showProgress) {
-            const std::string line = formatProgress(blockSize, antialiasing, currentRow, pixelsDone, imageWidth,
-                                                    imageHeight, elapsedMilliseconds(start, millisecondClock()));
-            std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    uint32_t antialiasingStart = 0;
+    bool sawAntialiasing = false;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!done.wait_for(lock, std::chrono::milliseconds(progressPollMs), [&] { return finished; })) {
+        const uint32_t now = millisecondClock();
+        const bool inAntialiasing = antialiasing;
+        if (inAntialiasing && !sawAntialiasing) {
+            sawAntialiasing = true;
+            antialiasingStart = now;
         }
-        sleepMilliseconds(progressPollMs);
+        progressLine.show(formatProgress(blockSize, inAntialiasing, currentRow, pixelsDone, imageWidth, imageHeight,
+                                         elapsedMilliseconds(start, now),
+                                         inAntialiasing ? elapsedMilliseconds(antialiasingStart, now) : 0));
     }
+    lock.unlock();
     worker.join();
-    if (showProgress) std::fprintf(stderr, "\r\033[K");
-    return report.sceneRead && report.imageWritten ? 0 : 1;
+    return runExitStatus();
+}
+
+void installInterruptHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bitmap bitmap;
-    if (decodeBitmap(data, size, bitmap) == BitmapStatus::ok) {
+    if (decodeBitmap(data, size, bitmap).status == BitmapStatus::ok) {
         // Touch every byte the decoder claims to have produced.
         unsigned sum = 0;
         const size_t bytes = static_cast<size_t>(bitmap.width) * bitmap.height * 3;

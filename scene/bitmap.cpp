@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/file_contents.h"
+#include "scene/printable.h"
 
 namespace {
 
@@ -16,8 +19,12 @@ constexpr uint32_t compressionNone = 0;
 constexpr uint32_t compressionRle8 = 1;
 constexpr uint32_t compressionRle4 = 2;
 constexpr uint32_t compressionBitFields = 3;
-// The largest bitmap we decode holds 16384 × 16384 pixels of four bytes.
-constexpr size_t maxBitmapFileBytes = size_t{4} * maxBitmapSide * maxBitmapSide + 65536;
+// Newer header forms (with colour-space data), which we do not read.
+constexpr uint32_t v4HeaderSize = 108;
+constexpr uint32_t v5HeaderSize = 124;
+constexpr const char* howToWriteBmp3 =
+    "write the older form instead: ImageMagick 'convert in.png BMP3:out.bmp', "
+    "or netpbm 'pngtopnm in.png | ppmtobmp > out.bmp'";
 
 uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t readU32(const unsigned char* p) {
@@ -61,13 +68,27 @@ struct Layout {
     size_t pixelOffset = 0;
 };
 
-BitmapStatus parseLayout(const unsigned char* data, size_t size, Layout& layout) {
+DecodeResult failure(BitmapStatus status, std::string reason) { return DecodeResult{status, std::move(reason)}; }
+DecodeResult conversionError(std::string reason) { return failure(BitmapStatus::conversionError, std::move(reason)); }
+
+DecodeResult unknownHeader(uint32_t headerSize) {
+    if (headerSize == v4HeaderSize || headerSize == v5HeaderSize) {
+        const char* version = headerSize == v4HeaderSize ? "4" : "5";
+        return failure(BitmapStatus::unknownFormat, std::string("a BMP version ") + version + " header (" +
+                                                        std::to_string(headerSize) +
+                                                        " bytes), which this program does not read; " + howToWriteBmp3);
+    }
+    return failure(BitmapStatus::unknownFormat, "not a bitmap: its header size " + std::to_string(headerSize) +
+                                                    " is neither 40 nor 12 bytes");
+}
+
+DecodeResult parseLayout(const unsigned char* data, size_t size, Layout& layout) {
     const bool hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
     const size_t headerStart = hasFileHeader ? fileHeaderSize : 0;
-    if (size < headerStart + 4) return BitmapStatus::conversionError;
+    if (size < headerStart + 4) return conversionError("the file ends inside its header");
     const uint32_t headerSize = readU32(data + headerStart);
-    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) return BitmapStatus::unknownFormat;
-    if (size < headerStart + headerSize) return BitmapStatus::conversionError;
+    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) return unknownHeader(headerSize);
+    if (size < headerStart + headerSize) return conversionError("the file ends inside its header");
     const unsigned char* h = data + headerStart;
 
     int64_t width = 0;
@@ -85,10 +106,16 @@ BitmapStatus parseLayout(const unsigned char* data, size_t size, Layout& layout)
         layout.bitCount = readU16(h + 10);
     }
 
-    if (width <= 0 || height == 0) return BitmapStatus::conversionError;
+    if (width <= 0 || height == 0) {
+        return conversionError("its size " + std::to_string(width) + " × " + std::to_string(height) +
+                               " holds no pixels");
+    }
     layout.topDown = height < 0;
     if (layout.topDown) height = -height;
-    if (width > maxBitmapSide || height > maxBitmapSide) return BitmapStatus::conversionError;
+    if (width > maxBitmapSide || height > maxBitmapSide) {
+        return conversionError("its size " + std::to_string(width) + " × " + std::to_string(height) +
+                               " is larger than " + std::to_string(maxBitmapSide) + " pixels a side");
+    }
     layout.width = static_cast<int32_t>(width);
     layout.height = static_cast<int32_t>(height);
 
@@ -98,13 +125,18 @@ BitmapStatus parseLayout(const unsigned char* data, size_t size, Layout& layout)
                                                         bits == 24 || bits == 32)) ||
                            (comp == compressionRle8 && bits == 8) || (comp == compressionRle4 && bits == 4) ||
                            (comp == compressionBitFields && (bits == 16 || bits == 32));
-    if (!supported) return BitmapStatus::conversionError;
+    if (!supported) {
+        return conversionError(std::to_string(bits) + " bits per pixel with compression " + std::to_string(comp) +
+                               " is not a form this program reads");
+    }
     // Run-length data is always stored bottom-up.
-    if (layout.topDown && (comp == compressionRle8 || comp == compressionRle4)) return BitmapStatus::conversionError;
+    if (layout.topDown && (comp == compressionRle8 || comp == compressionRle4)) {
+        return conversionError("run-length data stored top-down");
+    }
 
     size_t tableStart = headerStart + headerSize;
     if (comp == compressionBitFields) {
-        if (size < tableStart + 12) return BitmapStatus::conversionError;
+        if (size < tableStart + 12) return conversionError("the file ends inside its colour masks");
         for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(data + tableStart + 4 * i);
         tableStart += 12;
     } else if (bits == 16) {
@@ -124,7 +156,7 @@ BitmapStatus parseLayout(const unsigned char* data, size_t size, Layout& layout)
         entries = uint64_t{1} << bits;
     }
     const size_t entrySize = headerSize == infoHeaderSize ? 4 : 3;
-    if (entries > (size - tableStart) / entrySize) return BitmapStatus::conversionError;
+    if (entries > (size - tableStart) / entrySize) return conversionError("the file ends inside its colour table");
     if (bits <= 8) {
         layout.palette.resize(static_cast<size_t>(entries));
         for (size_t i = 0; i < layout.palette.size(); ++i) {
@@ -133,8 +165,8 @@ BitmapStatus parseLayout(const unsigned char* data, size_t size, Layout& layout)
         }
     }
     layout.pixelOffset = hasFileHeader ? readU32(data + 10) : tableStart + static_cast<size_t>(entries) * entrySize;
-    if (layout.pixelOffset > size) return BitmapStatus::conversionError;
-    return BitmapStatus::ok;
+    if (layout.pixelOffset > size) return conversionError("its pixel data would start past the end of the file");
+    return DecodeResult{};
 }
 
 // Writes pixel (x, y) of the bottom-up output image.
@@ -145,9 +177,12 @@ void put(unsigned char* out, int32_t width, int32_t x, int32_t y, Rgb c) {
     p[2] = c.b;
 }
 
-BitmapStatus decodeUncompressed(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
+const char* const paletteIndexTooLarge = "a pixel names a colour beyond its colour table";
+const char* const truncatedPixels = "the file ends before its pixel data does";
+
+DecodeResult decodeUncompressed(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
     const uint64_t stride = ((static_cast<uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
-    if (stride * static_cast<uint64_t>(l.height) > size - l.pixelOffset) return BitmapStatus::conversionError;
+    if (stride * static_cast<uint64_t>(l.height) > size - l.pixelOffset) return conversionError(truncatedPixels);
     const Channel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]);
     for (int32_t fileRow = 0; fileRow < l.height; ++fileRow) {
         const unsigned char* row = data + l.pixelOffset + fileRow * stride;
@@ -161,7 +196,7 @@ BitmapStatus decodeUncompressed(const unsigned char* data, size_t size, const La
                 const uint32_t bitPos = static_cast<uint32_t>(x) * l.bitCount;
                 const uint32_t byte = row[bitPos / 8];
                 const uint32_t index = (byte >> (8 - l.bitCount - bitPos % 8)) & ((1u << l.bitCount) - 1);
-                if (index >= l.palette.size()) return BitmapStatus::conversionError;
+                if (index >= l.palette.size()) return conversionError(paletteIndexTooLarge);
                 c = l.palette[index];
                 break;
             }
@@ -182,14 +217,14 @@ BitmapStatus decodeUncompressed(const unsigned char* data, size_t size, const La
             put(out, l.width, x, y, c);
         }
     }
-    return BitmapStatus::ok;
+    return DecodeResult{};
 }
 
 // Run-length data: pairs (count, value) repeat a value; (0, 0) ends a row,
 // (0, 1) ends the picture, (0, 2, dx, dy) moves the pen, (0, n) is followed by
 // n literal values padded to an even byte count. Pixels the runs never reach
 // stay black; runs past the row's end are clipped.
-BitmapStatus decodeRunLength(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
+DecodeResult decodeRunLength(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
     const bool fourBit = l.compression == compressionRle4;
     size_t pos = l.pixelOffset;
     int64_t x = 0;
@@ -201,14 +236,14 @@ BitmapStatus decodeRunLength(const unsigned char* data, size_t size, const Layou
         return true;
     };
     while (y < l.height) {
-        if (size - pos < 2) return BitmapStatus::conversionError;
+        if (size - pos < 2) return conversionError("its run-length data ends without an end-of-picture mark");
         const uint32_t count = data[pos];
         const uint32_t value = data[pos + 1];
         pos += 2;
         if (count > 0) {
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t index = fourBit ? ((i % 2 == 0) ? value >> 4 : value & 15) : value;
-                if (!emit(index)) return BitmapStatus::conversionError;
+                if (!emit(index)) return conversionError(paletteIndexTooLarge);
             }
         } else if (value == 0) {
             x = 0;
@@ -216,54 +251,64 @@ BitmapStatus decodeRunLength(const unsigned char* data, size_t size, const Layou
         } else if (value == 1) {
             break;
         } else if (value == 2) {
-            if (size - pos < 2) return BitmapStatus::conversionError;
+            if (size - pos < 2) return conversionError(truncatedPixels);
             x += data[pos];
             y += data[pos + 1];
             pos += 2;
         } else {
             const uint32_t bytes = fourBit ? (value + 1) / 2 : value;
             const uint32_t padded = bytes + (bytes & 1);
-            if (size - pos < padded) return BitmapStatus::conversionError;
+            if (size - pos < padded) return conversionError(truncatedPixels);
             for (uint32_t i = 0; i < value; ++i) {
                 const uint32_t byte = data[pos + (fourBit ? i / 2 : i)];
                 const uint32_t index = fourBit ? ((i % 2 == 0) ? byte >> 4 : byte & 15) : byte;
-                if (!emit(index)) return BitmapStatus::conversionError;
+                if (!emit(index)) return conversionError(paletteIndexTooLarge);
             }
             pos += padded;
         }
     }
-    return BitmapStatus::ok;
+    return DecodeResult{};
 }
+
+std::string mebibytes(size_t bytes) { return std::to_string((bytes + (size_t{1} << 20) - 1) >> 20) + " MiB"; }
 
 }  // namespace
 
-BitmapStatus decodeBitmap(const unsigned char* data, size_t size, Bitmap& out) {
+DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, size_t pixelBudget) {
     out = Bitmap();
     Layout layout;
-    const BitmapStatus parsed = parseLayout(data, size, layout);
-    if (parsed != BitmapStatus::ok) return parsed;
+    DecodeResult parsed = parseLayout(data, size, layout);
+    if (parsed.status != BitmapStatus::ok) return parsed;
 
     const size_t bytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 3;
+    if (bytes > pixelBudget) {
+        return failure(BitmapStatus::outOfMemory, "its " + std::to_string(layout.width) + " × " +
+                                                      std::to_string(layout.height) + " pixels need " +
+                                                      mebibytes(bytes) + ", more than the " + mebibytes(pixelBudget) +
+                                                      " of texture memory left");
+    }
     auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    if (pixels == nullptr) return BitmapStatus::outOfMemory;
+    if (pixels == nullptr) return failure(BitmapStatus::outOfMemory, "no memory for " + mebibytes(bytes) + " of pixels");
 
     const bool runLength = layout.compression == compressionRle8 || layout.compression == compressionRle4;
-    const BitmapStatus decoded =
+    DecodeResult decoded =
         runLength ? decodeRunLength(data, size, layout, pixels) : decodeUncompressed(data, size, layout, pixels);
-    if (decoded != BitmapStatus::ok) {
+    if (decoded.status != BitmapStatus::ok) {
         std::free(pixels);
         return decoded;
     }
     out.width = layout.width;
     out.height = layout.height;
     out.pixels = pixels;
-    return BitmapStatus::ok;
+    return DecodeResult{};
 }
 
-const char* bitmapStatusMessage(BitmapStatus status) {
+std::string bitmapMessage(BitmapStatus status, const char* fileName) {
     switch (status) {
     case BitmapStatus::ok:
         return "";
+    case BitmapStatus::cannotOpen:
+        return "Failed to open DIB file " + printable(fileName) + ".";
     case BitmapStatus::unknownFormat:
         return "Unknown DIB file format.";
     case BitmapStatus::conversionError:
@@ -274,32 +319,22 @@ const char* bitmapStatusMessage(BitmapStatus status) {
     return "";
 }
 
-namespace {
-
-// Shows a decoder message the way the user sees every texture error: on
-// standard error, with the caption in front.
-void showError(const char* text) { std::fprintf(stderr, "Error: %s\n", text); }
-
-}  // namespace
-
-bool readBitmap(const char* fileName, Bitmap& out) {
+DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget) {
     out = Bitmap();
-    std::vector<char> data;
-    const FileRead read = readFileContents(fileName, maxBitmapFileBytes, true, data);
-    if (read == FileRead::tooLarge) {
-        showError(bitmapStatusMessage(BitmapStatus::conversionError));
-        return false;
+    const MappedFile file(fileName);
+    DecodeResult result;
+    if (file.status() != MappedFile::Status::ok) {
+        // An empty file cannot be mapped either.
+        result = failure(BitmapStatus::cannotOpen, file.problem());
+    } else if (file.size() > memoryBudget) {
+        // The mapped file counts against the budget while it is decoded.
+        result = failure(BitmapStatus::outOfMemory, "the file's " + mebibytes(file.size()) + " are more than the " +
+                                                        mebibytes(memoryBudget) + " of texture memory left");
+    } else {
+        result = decodeBitmap(file.data(), file.size(), out, memoryBudget - file.size());
     }
-    if (read != FileRead::ok) {
-        char message[512];
-        std::snprintf(message, sizeof message, "Failed to open DIB file %s.", fileName);
-        showError(message);
-        return false;
+    if (result.status != BitmapStatus::ok) {
+        std::fprintf(stderr, "Error: %s\n", bitmapMessage(result.status, fileName).c_str());
     }
-    const BitmapStatus status = decodeBitmap(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
-    if (status != BitmapStatus::ok) {
-        showError(bitmapStatusMessage(status));
-        return false;
-    }
-    return true;
+    return result;
 }

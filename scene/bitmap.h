@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A decoded bitmap: width × height pixels of three bytes (red, green, blue),
 // rows without padding, bottom row first. `pixels` comes from malloc and
@@ -14,9 +15,16 @@ struct Bitmap {
 
 enum class BitmapStatus {
     ok,
+    cannotOpen,        // not a regular file we could open and map (or an empty one)
     unknownFormat,     // a bitmap header of a size we do not know
     conversionError,   // anything malformed, truncated or unsupported
-    outOfMemory,
+    outOfMemory,       // beyond the memory allowed, or none to be had
+};
+
+// How a decode went and, when it failed, why in words.
+struct DecodeResult {
+    BitmapStatus status = BitmapStatus::ok;
+    std::string reason;
 };
 
 // The largest width or height we accept.
@@ -25,12 +33,17 @@ constexpr int32_t maxBitmapSide = 16384;
 // Decodes a bitmap file held in memory: with or without its 14-byte file
 // header, a 40-byte or 12-byte bitmap header, 1, 4, 8, 16, 24 or 32 bits per
 // pixel, uncompressed, with bit-field masks, or run-length encoded (4 and 8
-// bits). Never reads outside [data, data + size).
-BitmapStatus decodeBitmap(const unsigned char* data, size_t size, Bitmap& out);
+// bits). Never reads outside [data, data + size), and refuses with
+// outOfMemory a picture whose decoded pixels would take more than
+// `pixelBudget` bytes.
+DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, size_t pixelBudget = SIZE_MAX);
 
-// The message a failed decode shows the user.
-const char* bitmapStatusMessage(BitmapStatus status);
+// The message a failed read of `fileName` shows the user ("Unknown DIB file
+// format.", "Failed to open DIB file NAME.").
+std::string bitmapMessage(BitmapStatus status, const char* fileName);
 
-// Reads and decodes a bitmap file. On failure prints the reason to standard
-// error ("Error: ...") and returns false.
-bool readBitmap(const char* fileName, Bitmap& out);
+// Maps a bitmap file (regular files only; opening never blocks) and decodes
+// it, the mapped file and the decoded pixels together taking at most
+// `memoryBudget` bytes. On failure prints the defined message to standard
+// error ("Error: ...") and returns why.
+DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget = SIZE_MAX);

@@ -1,16 +1,16 @@
 #include "scene/file_contents.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-FileRead readFileContents(const char* name, size_t limit, bool regularOnly, std::vector<char>& out) {
+FileRead readFileContents(const char* name, size_t limit, std::vector<char>& out) {
     out.clear();
-    if (regularOnly) {
-        struct stat info;
-        if (stat(name, &info) != 0) return FileRead::cannotOpen;
-        if (!S_ISREG(info.st_mode)) return FileRead::notRegularFile;
-    }
     std::FILE* f = std::fopen(name, "rb");
     if (f == nullptr) return FileRead::cannotOpen;
     char chunk[65536];
@@ -27,4 +27,50 @@ FileRead readFileContents(const char* name, size_t limit, bool regularOnly, std:
     std::fclose(f);
     if (result != FileRead::ok) out.clear();
     return result;
+}
+
+namespace {
+
+const char* fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+}  // namespace
+
+MappedFile::MappedFile(const char* name) {
+    // O_NONBLOCK: opening a pipe with no writer would otherwise wait for one.
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        problem_ = std::strerror(errno);
+        return;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        problem_ = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        status_ = Status::notRegularFile;
+        problem_ = std::string(fileKind(info.st_mode)) + ", not a regular file";
+    } else if (info.st_size == 0) {
+        status_ = Status::empty;
+        problem_ = "the file is empty";
+    } else {
+        void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED) {
+            status_ = Status::cannotMap;
+            problem_ = std::strerror(errno);
+        } else {
+            status_ = Status::ok;
+            data_ = static_cast<const unsigned char*>(mapped);
+            size_ = static_cast<size_t>(info.st_size);
+        }
+    }
+    close(fd);
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) munmap(const_cast<unsigned char*>(data_), size_);
 }

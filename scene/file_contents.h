@@ -1,12 +1,37 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
-enum class FileRead { ok, cannotOpen, notRegularFile, tooLarge };
+enum class FileRead { ok, cannotOpen, tooLarge };
 
 // Reads a whole file into memory, refusing to read more than `limit` bytes
-// (so an endless stream such as /dev/zero cannot exhaust memory). With
-// `regularOnly`, anything but a regular file (a device, a directory, a pipe)
-// is refused before it is opened, so opening it cannot block.
-FileRead readFileContents(const char* name, size_t limit, bool regularOnly, std::vector<char>& out);
+// (so an endless stream such as /dev/zero cannot exhaust memory).
+FileRead readFileContents(const char* name, size_t limit, std::vector<char>& out);
+
+// A regular file mapped read-only into memory for as long as the object
+// lives. Opening never waits: the file is opened without blocking and
+// anything but a regular file (a pipe, a device, a directory) is refused.
+class MappedFile {
+public:
+    enum class Status { ok, cannotOpen, notRegularFile, empty, cannotMap };
+
+    explicit MappedFile(const char* name);
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    Status status() const { return status_; }
+    // Why the file could not be mapped, in words ("No such file or
+    // directory", "a pipe, not a regular file", ...); empty when it was.
+    const std::string& problem() const { return problem_; }
+    const unsigned char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    Status status_ = Status::cannotOpen;
+    std::string problem_;
+    const unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+};

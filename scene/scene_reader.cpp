@@ -1,5 +1,9 @@
 #include "scene/scene_reader.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -7,6 +11,7 @@
 #include <vector>
 
 #include "scene/file_contents.h"
+#include "scene/printable.h"
 #include "scene/scanner.h"
 #include "scene/scene_tables.h"
 #include "scene/texture_table.h"
@@ -49,7 +54,7 @@ private:
 class SceneReader {
 public:
     SceneReader(const char* text, size_t size, const char* sourceName)
-        : scanner_(text, size), lines_(scanner_), sourceName_(sourceName) {}
+        : scanner_(text, size), lines_(scanner_), sourceName_(sourceName), shownName_(printable(sourceName)) {}
 
     bool run();
 
@@ -69,10 +74,15 @@ private:
     void reportMismatch(Names names, const Scanner::Match& m);
     std::string describeNext() const;
     void diagnose(size_t pos, const std::string& message);
+    int statementLine() { return lines_.lineAt(scanner_.lastWordStart()); }
+    std::string texturePath(const std::string& name) const;
+    void warn(int line, const std::string& message) const;
+    void warnAboutThePicture() const;
 
     Scanner scanner_;
     LineCounter lines_;
     const char* sourceName_;
+    std::string shownName_;  // sourceName_ as it may be printed
     std::string keyword_;
     bool statementReported_ = false;
 
@@ -85,10 +95,18 @@ private:
     bool objectsFullReported_ = false;
     bool materialsFullReported_ = false;
     bool lightsFullReported_ = false;
+
+    // What the warnings about surely wrong pictures need: where things were
+    // first seen (line 0: never).
+    int firstPrimitiveLine_ = 0;
+    int firstSmoothLine_ = 0;
+    int smoothTriangles_ = 0;
+    int eyeLine_ = 0;
+    int imageLine_ = 0;
 };
 
 void SceneReader::diagnose(size_t pos, const std::string& message) {
-    std::fprintf(stderr, "%s:%d: %s\n", sourceName_, lines_.lineAt(pos), message.c_str());
+    std::fprintf(stderr, "%s:%d: %s\n", shownName_.c_str(), lines_.lineAt(pos), message.c_str());
 }
 
 std::string SceneReader::describeNext() const {
@@ -102,7 +120,7 @@ std::string SceneReader::describeNext() const {
         if (isScanSpace(static_cast<unsigned char>(ch)) || ch == '\0') break;
         token.push_back(ch);
     }
-    return "'" + token + "'";
+    return "'" + printable(token) + "'";
 }
 
 void SceneReader::reportMismatch(Names names, const Scanner::Match& m) {
@@ -142,24 +160,89 @@ bool SceneReader::run() {
         keyword_ = word;
         statementReported_ = false;
         if (!statement(word)) {
-            std::printf("unrecognized keyword %s\n", word.c_str());
-            diagnose(scanner_.lastWordStart(), "unrecognized keyword '" + word + "'; reading stops here");
+            const std::string shown = printable(word);
+            std::printf("unrecognized keyword %s\n", shown.c_str());
+            diagnose(scanner_.lastWordStart(), "unrecognized keyword '" + shown + "': reading stops here");
+            warnAboutThePicture();
             return false;
         }
         scanner_.skipLine(lineBufferSize);
     }
     std::printf("Read %d objects; %d lights\n", objectCount, lightCount);
+    warnAboutThePicture();
     return true;
+}
+
+void SceneReader::warn(int line, const std::string& message) const {
+    if (line > 0) {
+        std::fprintf(stderr, "%s:%d: warning: %s\n", shownName_.c_str(), line, message.c_str());
+    } else {
+        std::fprintf(stderr, "%s: warning: %s\n", shownName_.c_str(), message.c_str());
+    }
+}
+
+namespace {
+
+bool isFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool samePoint(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// What is wrong with the image rectangle, or "" when nothing is.
+std::string imagePlaneProblem() {
+    const Vector* corners[4] = {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3};
+    for (int i = 0; i < 4; ++i) {
+        if (!isFinite(*corners[i])) return "corner " + std::to_string(i + 1) + " is not a finite point";
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (samePoint(*corners[i], *corners[j])) {
+                return "corners " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+                       " coincide, so the picture is squashed";
+            }
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+// Scenes that read without a complaint but surely render wrong: said on
+// standard error, the rendering goes on.
+void SceneReader::warnAboutThePicture() const {
+    if (firstPrimitiveLine_ > 0 && materialsRead_ == 0) {
+        warn(firstPrimitiveLine_, "no material statement: every primitive uses an all-zero material and renders "
+                                  "black; put a material before the primitives");
+    }
+    if (firstPrimitiveLine_ > 0 && lightCount == 0) {
+        warn(0, "no light_position: only the ambient term lights the scene");
+    }
+    if (eyeLine_ == 0) {
+        warn(0, "no eye statement: the camera looks from (0, 0, 0)");
+    } else if (!isFinite(eye)) {
+        warn(eyeLine_, "eye: the eye point is not a finite point; the picture will be black");
+    }
+    if (imageLine_ == 0) {
+        warn(0, "no image statement: the camera has no image rectangle and the picture will be one colour");
+    } else if (const std::string problem = imagePlaneProblem(); !problem.empty()) {
+        warn(imageLine_, "image: " + problem);
+    }
+    if (smoothTriangles_ > 0) {
+        warn(firstSmoothLine_, std::to_string(smoothTriangles_) +
+                                   (smoothTriangles_ == 1 ? " smooth triangle is" : " smooth triangles are") +
+                                   " stored but never drawn (the first here); write triangle or textured_triangle "
+                                   "to see them");
+    }
 }
 
 bool SceneReader::statement(const std::string& word) {
     if (word == "eye") {
+        eyeLine_ = statementLine();
         brace();
         scan("%lf %lf %lf", {"x", "y", "z"}, {&eye.x, &eye.y, &eye.z});
     } else if (word == "translate") {
         brace();
         scan("%lf %lf %lf", {"x", "y", "z"}, {&translation_.x, &translation_.y, &translation_.z});
     } else if (word == "image") {
+        imageLine_ = statementLine();
         brace();
         Vector* corners[4] = {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3};
         for (int i = 0; i < 4; ++i) {
@@ -233,6 +316,17 @@ void SceneReader::material() {
     if (!full) ++materialsRead_;
 }
 
+// A texture name is looked up as given (relative to the working directory);
+// a relative name that names nothing there is then looked up in the scene
+// file's folder, so a scene and its textures can be moved together.
+std::string SceneReader::texturePath(const std::string& name) const {
+    struct stat info;
+    const char* slash = std::strrchr(sourceName_, '/');
+    if (name.empty() || name[0] == '/' || slash == nullptr || stat(name.c_str(), &info) == 0) return name;
+    const std::string besideScene = std::string(sourceName_, static_cast<size_t>(slash - sourceName_) + 1) + name;
+    return stat(besideScene.c_str(), &info) == 0 ? besideScene : name;
+}
+
 void SceneReader::texture() {
     currentTexture_ = textures.count;
     brace();
@@ -248,19 +342,23 @@ void SceneReader::texture() {
     } else {
         std::memcpy(textureName_, name.c_str(), name.size() + 1);
     }
-    const int32_t slot = textures.count;
-    textures.load(textureName_);
-    if (slot < maxTextures && !textures.hasImage(slot)) {
-        std::FILE* probe = std::fopen(textureName_, "r");
-        if (probe == nullptr) {
-            diagnose(nameStart, "texture: cannot open '" + std::string(textureName_) + "'; the slot stays empty");
-        } else {
-            std::fclose(probe);
-        }
+    const std::string path = texturePath(textureName_);
+    const TextureLoad loaded = textures.load(path.c_str());
+    const std::string shown = "texture '" + printable(path) + "': ";
+    if (loaded.tableFull) {
+        diagnose(nameStart, shown + loaded.problem + ", so it is not loaded and textured primitives after it show "
+                                    "their material's colour");
+    } else if (!loaded.loaded) {
+        diagnose(nameStart, shown + loaded.problem + "; the slot stays empty and its primitives show their "
+                                    "material's colour");
     }
 }
 
 void SceneReader::primitive(const std::string& keyword, int32_t type) {
+    if (firstPrimitiveLine_ == 0) firstPrimitiveLine_ = statementLine();
+    if ((type == typeSmoothTriangle || type == typeSmoothTexturedTriangle) && smoothTriangles_++ == 0) {
+        firstSmoothLine_ = statementLine();
+    }
     const bool full = objectCount >= maxObjects;
     if (full && !objectsFullReported_) {
         std::printf("too many objects: %s not stored (at most %d)\n", keyword.c_str(), maxObjects);
@@ -337,11 +435,14 @@ bool readSceneText(const char* text, size_t size, const char* sourceName) {
 
 bool readScene(const char* fileName) {
     std::vector<char> text;
-    const FileRead read = readFileContents(fileName, maxSceneFileBytes, false, text);
+    const FileRead read = readFileContents(fileName, maxSceneFileBytes, text);
     if (read != FileRead::ok) {
-        std::printf("error opening file %s\n", fileName);
+        const std::string shown = printable(fileName);
+        std::printf("error opening file %s\n", shown.c_str());
         if (read == FileRead::tooLarge) {
-            std::fprintf(stderr, "%s: larger than %zu MiB; not read\n", fileName, maxSceneFileBytes >> 20);
+            std::fprintf(stderr, "%s: larger than %zu MiB; not read\n", shown.c_str(), maxSceneFileBytes >> 20);
+        } else {
+            std::fprintf(stderr, "%s: cannot open: %s\n", shown.c_str(), std::strerror(errno));
         }
         return false;
     }

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "scene/bitmap.h"
 
@@ -25,31 +27,49 @@ void TextureTable::clear() {
     count = 0;
 }
 
-void TextureTable::load(const char* fileName) {
+TextureLoad TextureTable::load(const char* fileName) {
+    TextureLoad result;
     if (count == maxTextures) {
         std::fputs("Error, too many textures\n", stderr);
-        return;
+        result.tableFull = true;
+        result.problem = "all " + std::to_string(maxTextures) + " texture slots are in use";
+        return result;
     }
-    const int slot = count;
+    const int slot = count++;
     images[slot] = nullptr;
-    if (fileName != nullptr) {
-        std::snprintf(fileNames[slot], textureNameCapacity, "%s", fileName);
-        // A file that is missing or unreadable leaves the slot empty without
-        // a word. Anything else goes to the decoder, which reports what it
-        // cannot use (and refuses pipes and devices rather than block on them).
-        struct stat info;
-        const bool present = stat(fileName, &info) == 0;
-        const bool unreadable = present && S_ISREG(info.st_mode) && access(fileName, R_OK) != 0;
-        if (present && !unreadable) {
-            Bitmap bitmap;
-            if (readBitmap(fileName, bitmap)) {
-                images[slot] = bitmap.pixels;
-                widths[slot] = bitmap.width;
-                heights[slot] = bitmap.height;
-            }
-        }
+    if (fileName == nullptr) {
+        result.problem = "no file name";
+        return result;
     }
-    ++count;
+    std::snprintf(fileNames[slot], textureNameCapacity, "%s", fileName);
+    // A file that is missing or unreadable leaves the slot empty without the
+    // decoder's word. Anything else goes to the decoder, which reports what
+    // it cannot use (and refuses pipes and devices rather than block on them).
+    struct stat info;
+    if (stat(fileName, &info) != 0 || (S_ISREG(info.st_mode) && access(fileName, R_OK) != 0)) {
+        result.problem = std::strerror(errno);
+        return result;
+    }
+    const size_t used = bytesInUse();
+    Bitmap bitmap;
+    const DecodeResult decoded = readBitmap(fileName, bitmap, memoryBudget > used ? memoryBudget - used : 0);
+    if (decoded.status != BitmapStatus::ok) {
+        result.problem = decoded.reason;
+        return result;
+    }
+    images[slot] = bitmap.pixels;
+    widths[slot] = bitmap.width;
+    heights[slot] = bitmap.height;
+    result.loaded = true;
+    return result;
+}
+
+size_t TextureTable::bytesInUse() const {
+    size_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        if (images[i] != nullptr) bytes += static_cast<size_t>(widths[i]) * static_cast<size_t>(heights[i]) * 3;
+    }
+    return bytes;
 }
 
 bool TextureTable::hasImage(int32_t slot) const {

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "math/color.h"
 
 constexpr int maxTextures = 10;
 constexpr int textureNameCapacity = 255;
+// All textures of a scene together may take this much memory: their decoded
+// pixels, and each file while it is decoded.
+constexpr size_t defaultTextureMemoryBudget = size_t{1} << 30;
+
+// How loading one texture went.
+struct TextureLoad {
+    bool loaded = false;     // the slot holds an image
+    bool tableFull = false;  // every slot was in use: nothing changed
+    std::string problem;     // why the slot holds no image, in words
+};
 
 // The texture images of a scene: up to ten slots, filled in order by the
 // scene reader and kept for the whole run. The table owns the pixel buffers.
@@ -16,6 +28,8 @@ public:
     int32_t heights[maxTextures] = {};
     char fileNames[maxTextures][textureNameCapacity] = {};
     int32_t count = 0;
+    // What load may use; tests lower it.
+    size_t memoryBudget = defaultTextureMemoryBudget;
 
     TextureTable() = default;
     TextureTable(const TextureTable&) = delete;
@@ -23,10 +37,15 @@ public:
     virtual ~TextureTable();
 
     // Loads a bitmap into the next slot. The slot is used even when the file
-    // is missing or unreadable (it then has no image); a null name gives an
-    // empty slot too. With all slots used, reports it on standard error and
-    // changes nothing.
-    void load(const char* fileName);
+    // is missing or unusable (it then has no image); a null name gives an
+    // empty slot too. A missing or unreadable file is silent; the decoder
+    // reports any other failure on standard error. With all slots used,
+    // reports it on standard error and changes nothing. Returns what
+    // happened, for the caller's own diagnostic.
+    TextureLoad load(const char* fileName);
+
+    // Bytes of decoded pixels the table holds.
+    size_t bytesInUse() const;
 
     // Whether `slot` names a slot that holds an image.
     bool hasImage(int32_t slot) const;

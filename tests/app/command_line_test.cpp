@@ -18,10 +18,24 @@ CommandLine parse(std::vector<const char*> args) {
 TEST(CommandLine, UsageForTheWrongNumberOfArguments) {
     for (const auto& args : std::vector<std::vector<const char*>>{{}, {"a"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5"}}) {
         const CommandLine c = parse(args);
-        EXPECT_EQ(c.action, CommandLine::Action::showUsage);
-        EXPECT_EQ(c.exitStatus, 0);
+        EXPECT_EQ(c.action, CommandLine::Action::refuse);
+        EXPECT_EQ(c.exitStatus, 2);
         EXPECT_EQ(c.message, "usage: glimmer [resolution] <datafile> <imagefile>\n");
     }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    for (const char* flag : {"--help", "-h"}) {
+        const CommandLine c = parse({flag});
+        EXPECT_EQ(c.action, CommandLine::Action::inform);
+        EXPECT_EQ(c.exitStatus, 0);
+        EXPECT_EQ(c.message.rfind("usage: glimmer [resolution] <datafile> <imagefile>\n", 0), 0u);
+        EXPECT_NE(c.message.find("DISPLAY= glimmer"), std::string::npos);
+    }
+    const CommandLine version = parse({"--version"});
+    EXPECT_EQ(version.action, CommandLine::Action::inform);
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.message, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
 }
 
 TEST(CommandLine, ResolutionAndFiles) {
@@ -91,9 +105,15 @@ TEST(Timing, DifferencesSurviveTheClockWrapping) {
     EXPECT_EQ(elapsedMilliseconds(1000, 3005), 2005u);
 }
 
-TEST(Progress, LineShowsPassShareAndTime) {
-    EXPECT_EQ(formatProgress(4, false, 10, 2250, 150, 150, 1500), "pass 4×4: 10% of pixels, 1.500 s");
-    EXPECT_EQ(formatProgress(1, true, 75, 30000, 150, 150, 2005), "anti-aliasing: row 75 of 150, 2.5 s");
+TEST(Progress, LineShowsPassShareTimeAndTimeLeft) {
+    EXPECT_EQ(formatProgress(4, false, 10, 2250, 150, 150, 1500, 0), "pass 4×4: 10% of pixels, 1.5 s");
+    EXPECT_EQ(formatProgress(8, false, -1, 0, 150, 150, 3249, 0), "pass 8×8: 0% of pixels, 3.2 s");
+    // A quarter of the rows took 1 s: three more quarters take 3 s.
+    EXPECT_EQ(formatProgress(1, true, 50, 30000, 200, 200, 4000, 1000),
+              "anti-aliasing: row 50 of 200, 4.0 s, about 3.0 s left");
+    // No estimate before the first row is done, nor after the last.
+    EXPECT_EQ(formatProgress(1, true, 0, 30000, 200, 200, 4000, 10), "anti-aliasing: row 0 of 200, 4.0 s");
+    EXPECT_EQ(formatProgress(1, true, 200, 30000, 200, 200, 9000, 5000), "anti-aliasing: row 200 of 200, 9.0 s");
 }
 
 }  // namespace

@@ -90,18 +90,110 @@ TEST_F(BatchTest, UsageAndRefusals) {
         int status;
         std::string output;
     };
+    const std::string usage = "usage: glimmer [resolution] <datafile> <imagefile>\n";
     const Case cases[] = {
-        {"", 0, "usage: glimmer [resolution] <datafile> <imagefile>\n"},
-        {"scene.scn", 0, "usage: glimmer [resolution] <datafile> <imagefile>\n"},
-        {"1 2 3 4", 0, "usage: glimmer [resolution] <datafile> <imagefile>\n"},
+        {"", 2, usage},
+        {"scene.scn", 2, usage},
+        {"1 2 3 4", 2, usage},
+        {"--version", 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n"},
         {"1000 scene.scn out.ppm", 2, "resolution '1000' refused: it must be a whole number from 2 to 900\n"},
         {"big scene.scn out.ppm", 2, "resolution 'big' refused: it must be a whole number from 2 to 900\n"},
+        {"\"$(printf '\\033]0;owned\\007')\" scene.scn out.ppm", 2,
+         "resolution '\\x1b]0;owned\\x07' refused: it must be a whole number from 2 to 900\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const CommandResult r = run(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.output, c.output);
+    }
+    const CommandResult help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind(usage, 0), 0u);
+}
+
+// Which image targets are refused before anything is rendered, and which
+// are written. A refused target keeps its bytes.
+TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
+    runCommand("cd " + dir_ + " && ln -s scene.scn link.scn && ln scene.scn hard.scn && printf 'P3\\n1 1\\n255\\n0 0 0\\n' "
+               ">earlier.ppm && printf '\\211PNG\\r\\n\\032\\nrest' >earlier.png && : >empty.ppm && echo notes >notes.txt");
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+        std::string refusal;  // the whole standard output when refused
+        std::string file;     // the file that must keep its bytes, when refused
+    };
+    const Case cases[] = {
+        {"the scene itself", "8 scene.scn scene.scn", 2,
+         "image file refused: it is the scene file itself: scene.scn\n", "scene.scn"},
+        {"a link to the scene", "8 scene.scn link.scn", 2,
+         "image file refused: it is the scene file itself: link.scn\n", "scene.scn"},
+        {"a hard link to the scene", "8 scene.scn hard.scn", 2,
+         "image file refused: it is the scene file itself: hard.scn\n", "scene.scn"},
+        {"the scene name forgotten", "150 scene.scn", 2,
+         "image file refused: it exists and is not an image, so it is not overwritten: scene.scn\n", "scene.scn"},
+        {"a text file", "8 scene.scn notes.txt", 2,
+         "image file refused: it exists and is not an image, so it is not overwritten: notes.txt\n", "notes.txt"},
+        {"an earlier image", "8 scene.scn earlier.ppm", 0, "", ""},
+        {"an earlier PNG", "8 scene.scn earlier.png", 0, "", ""},
+        {"an empty file", "8 scene.scn empty.ppm", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = c.file.empty() ? "" : readFile(dir_ + "/" + c.file);
+        const CommandResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 2) {
+            EXPECT_EQ(r.output, c.refusal);
+            EXPECT_EQ(readFile(dir_ + "/" + c.file), before);
+        } else {
+            const std::string target = c.args.substr(c.args.rfind(' ') + 1);
+            Image image;
+            EXPECT_TRUE(parsePlainPPM(readFile(dir_ + "/" + target), image)) << target;
+        }
+    }
+    // Standard output as the image: written straight into the pipe, after
+    // the lines printed so far.
+    const CommandResult toStdout = runCommand("cd " + dir_ + " && env -u DISPLAY " + glimmerPath() +
+                                              " 8 scene.scn /dev/stdout 2>/dev/null");
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_NE(toStdout.output.find("[writing output]\nP3\n# CREATOR: Tobrin's raytracing program\n8 8\n255\n"),
+              std::string::npos);
+}
+
+// The image reaches its name by a rename: an existing file keeps its
+// permission bits, a link keeps pointing at the image, and no temporary file
+// is left behind.
+TEST_F(BatchTest, ImagesAreWrittenThroughATemporaryFile) {
+    runCommand("cd " + dir_ + " && : >kept.ppm && chmod 640 kept.ppm && mkdir pictures && ln -s pictures/out.ppm link.ppm");
+    EXPECT_EQ(run("8 scene.scn kept.ppm").status, 0);
+    EXPECT_EQ(runCommand("stat -c %a " + dir_ + "/kept.ppm").output, "640\n");
+    EXPECT_EQ(run("8 scene.scn link.ppm").status, 0);
+    EXPECT_EQ(runCommand("test -L " + dir_ + "/link.ppm").status, 0);
+    Image image;
+    EXPECT_TRUE(parsePlainPPM(readFile(dir_ + "/pictures/out.ppm"), image));
+    EXPECT_EQ(runCommand("ls -A " + dir_ + "/pictures").output, "out.ppm\n");
+    EXPECT_EQ(runCommand("ls -A " + dir_ + " | grep -c glimmer").output, "0\n");
+}
+
+// An interrupt ends the run with 128 + the signal, leaving no temporary file
+// and the earlier image as it was.
+TEST_F(BatchTest, InterruptedRunKeepsTheEarlierImage) {
+    const std::string earlier = "P3\n1 1\n255\n1 2 3\n";
+    writeFile(dir_ + "/out.ppm", earlier);
+    // A slow scene: many overlapping glass spheres at full size.
+    std::string slow = smallScene() + "material { <1 1 1> <1 1 1> <0.1 0.1 0.9 5> 0.9 <1.5 1> }\n";
+    for (int i = 0; i < 400; ++i) slow += "sphere { <" + std::to_string(i % 20 * 0.1 - 1) + ", 1, " + std::to_string(i / 20 * 0.1) + ">, 0.4 }\n";
+    writeFile(dir_ + "/slow.scn", slow);
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const CommandResult r = runCommand("cd " + dir_ + " && (env -u DISPLAY " + glimmerPath() +
+                                           " 900 slow.scn out.ppm >/dev/null 2>&1 & pid=$!; sleep 1; kill -" + signal +
+                                           " $pid; wait $pid; echo $?)");
+        EXPECT_EQ(r.output, std::string(signal) == "INT" ? "130\n" : "143\n");
+        EXPECT_EQ(readFile(dir_ + "/out.ppm"), earlier);
+        EXPECT_EQ(runCommand("ls -A " + dir_ + " | grep -c glimmer").output, "0\n");
     }
 }
 

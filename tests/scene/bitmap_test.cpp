@@ -56,7 +56,7 @@ void expectDecodedEquals(const Bitmap& b, const Picture& p) {
 }
 
 BitmapStatus decodeString(const std::string& data, Bitmap& out) {
-    return decodeBitmap(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
+    return decodeBitmap(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out).status;
 }
 
 class BitmapFixtures : public testing::Test {
@@ -278,7 +278,7 @@ TEST(Bitmap, MessagesGoToStandardError) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         Bitmap b;
-        EXPECT_FALSE(readBitmap(c.file.c_str(), b));
+        EXPECT_NE(readBitmap(c.file.c_str(), b).status, BitmapStatus::ok);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }

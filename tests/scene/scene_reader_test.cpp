@@ -228,6 +228,21 @@ TEST(SceneReader, OpenErrorChangesNothing) {
     lightCount = 0;
 }
 
+// Standard error without the warnings about the picture (no lights, no
+// camera, ...), which the small scenes of these tests all earn.
+std::string withoutWarnings(const std::string& errors) {
+    std::string kept;
+    size_t start = 0;
+    while (start < errors.size()) {
+        size_t end = errors.find('\n', start);
+        end = end == std::string::npos ? errors.size() : end + 1;
+        const std::string line = errors.substr(start, end - start);
+        if (line.find(": warning: ") == std::string::npos) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 TEST(SceneReader, DiagnosticsNameFileLineAndValue) {
     struct Case {
         std::string text;
@@ -241,16 +256,17 @@ TEST(SceneReader, DiagnosticsNameFileLineAndValue) {
         {"\n\nmaterial { <1 1 1> <1 1 1> <0.1 0.2 0.3 4>\nsphere { <0, 0, 0>, 1 }\n",
          "test.scn:4: material: expected a number for the transparency, found 'sphere'\n"},
         {"sphere { <0, 0 0>, 1 }\n", "test.scn:1: sphere: expected ',' right after the centre y, found a blank\n"},
-        {"\nfoo\n", "test.scn:2: unrecognized keyword 'foo'; reading stops here\n"},
+        {"\nfoo\n", "test.scn:2: unrecognized keyword 'foo': reading stops here\n"},
         {"texture { missing-texture.bmp }\n",
-         "test.scn:1: texture: cannot open 'missing-texture.bmp'; the slot stays empty\n"},
+         "test.scn:1: texture 'missing-texture.bmp': No such file or directory; the slot stays empty and its "
+         "primitives show their material's colour\n"},
         {"light_position { 1 2", "test.scn:1: light_position: expected a number for the z, found the end of the file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         testing::internal::CaptureStderr();
         loadScene(c.text);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.diagnostic);
+        EXPECT_EQ(withoutWarnings(testing::internal::GetCapturedStderr()), c.diagnostic);
     }
 }
 

@@ -1,0 +1,185 @@
+#include "app/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "scene/printable.h"
+
+namespace {
+
+// The temporary file of the write under way: its path is complete before
+// the flag is raised, so a signal handler reading it never sees half a name.
+char pendingTemporary[PATH_MAX];
+std::atomic<bool> temporaryPending{false};
+
+constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A chain of links longer than this is a loop.
+constexpr int maxLinkHops = 40;
+
+bool beginsLikeAnImage(const unsigned char* head, size_t n) {
+    const bool pnm = n >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
+    const bool png = n >= sizeof pngSignature && std::memcmp(head, pngSignature, sizeof pngSignature) == 0;
+    return pnm || png;
+}
+
+// Whether a non-empty regular file begins like an image. A file we cannot
+// read counts as not an image.
+bool holdsAnImage(const char* name) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    unsigned char head[sizeof pngSignature];
+    const ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    return n > 0 && beginsLikeAnImage(head, static_cast<size_t>(n));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The path a name finally leads to when its last component is a link
+// (followed even when it dangles, so a link keeps pointing at the image).
+std::string finalPath(const char* name) {
+    std::string path = name;
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) return path;
+        target[n] = '\0';
+        path = target[0] == '/' ? std::string(target) : folderOf(path) + "/" + target;
+    }
+    return path;
+}
+
+// The standard stream (STDOUT_FILENO or STDERR_FILENO) that writes to this
+// file, or -1.
+int standardStreamTo(const struct stat& info) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream;
+        if (fstat(fd, &stream) == 0 && sameFile(stream, info)) return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool cannotOpen(const char* fileName, const std::string& why) {
+    const std::string shown = printable(fileName);
+    std::printf("error opening file %s\n", shown.c_str());
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), why.c_str());
+    return false;
+}
+
+bool writeError(const char* fileName, int error, const char* consequence) {
+    std::fprintf(stderr, "%s: write error: %s; %s\n", printable(fileName).c_str(), std::strerror(error), consequence);
+    return false;
+}
+
+// Opens and writes the file itself: devices, pipes, and files in folders we
+// may not write to.
+bool writeDirectly(const char* fileName, const std::string& bytes) {
+    const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return cannotOpen(fileName, std::strerror(errno));
+    const bool written = writeAll(fd, bytes);
+    const int error = errno;
+    if (close(fd) != 0 && written) return writeError(fileName, errno, "the file may be incomplete");
+    return written ? true : writeError(fileName, error, "the file may be incomplete");
+}
+
+// Writes into our own standard output or error, after what they hold so far.
+bool writeToStream(const char* fileName, int fd, const std::string& bytes) {
+    std::fflush(fd == STDOUT_FILENO ? stdout : stderr);
+    return writeAll(fd, bytes) ? true : writeError(fileName, errno, "the file may be incomplete");
+}
+
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeThroughTemporary(const char* fileName, const std::string& target, const std::string& bytes,
+                           const struct stat* existing) {
+    const std::string folder = folderOf(target);
+    const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    const std::string pattern = folder + "/." + base + ".glimmer-XXXXXX";
+    if (pattern.size() >= sizeof pendingTemporary) return cannotOpen(fileName, "the path is too long");
+    std::memcpy(pendingTemporary, pattern.c_str(), pattern.size() + 1);
+    const int fd = mkstemp(pendingTemporary);
+    if (fd < 0) {
+        return cannotOpen(fileName, "cannot create a file in " + printable(folder) + ": " + std::strerror(errno));
+    }
+    temporaryPending = true;
+    fchmod(fd, existing != nullptr ? (existing->st_mode & 07777) : newFileMode());
+    bool written = writeAll(fd, bytes);
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && rename(pendingTemporary, target.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) unlink(pendingTemporary);
+    temporaryPending = false;
+    return written ? true : writeError(fileName, error, "any earlier file is left as it was");
+}
+
+}  // namespace
+
+std::string imageTargetRefusal(const char* sceneName, const char* imageName) {
+    struct stat image;
+    if (stat(imageName, &image) != 0) return "";
+    struct stat scene;
+    if (stat(sceneName, &scene) == 0 && sameFile(scene, image)) {
+        return "image file refused: it is the scene file itself: " + printable(imageName);
+    }
+    if (S_ISREG(image.st_mode) && image.st_size > 0 && !holdsAnImage(imageName)) {
+        return "image file refused: it exists and is not an image, so it is not overwritten: " + printable(imageName);
+    }
+    return "";
+}
+
+bool writeImageFile(const char* fileName, const std::string& bytes) {
+    struct stat info;
+    const bool exists = stat(fileName, &info) == 0;
+    if (!exists) return writeThroughTemporary(fileName, finalPath(fileName), bytes, nullptr);
+    if (!S_ISREG(info.st_mode)) return writeDirectly(fileName, bytes);
+    // Replacing the file our own output goes to would cut that output off.
+    if (const int stream = standardStreamTo(info); stream >= 0) return writeToStream(fileName, stream, bytes);
+    char* resolved = realpath(fileName, nullptr);
+    const std::string target = resolved != nullptr ? resolved : fileName;
+    std::free(resolved);
+    if (access(folderOf(target).c_str(), W_OK) != 0 && access(target.c_str(), W_OK) == 0) {
+        return writeDirectly(target.c_str(), bytes);
+    }
+    return writeThroughTemporary(fileName, target, bytes, &info);
+}
+
+void removeImageTemporary() {
+    if (temporaryPending) unlink(pendingTemporary);
+}
