@@ -1,10 +1,14 @@
 #include "scene/texture_table.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "scene/scene_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -68,6 +72,107 @@ TEST_F(TextureTableTest, MissingFilesAndAFullTable) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error, too many textures\n");
     EXPECT_EQ(textures.count, 10);
     for (int slot : {-1, 0, 10, 11}) EXPECT_FALSE(textures.hasImage(slot));
+}
+
+// Reads a scene file from the test's folder and returns what it printed on
+// standard error (standard output is the reader's own business here).
+std::string readSceneErrors(const std::string& path) {
+    resetAll();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    readScene(path.c_str());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    return errors;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(TextureTableTest, EveryFailureSaysWhichAndWhy) {
+    ASSERT_EQ(mkfifo((dir_ + "/pipe.bmp").c_str(), 0600), 0);
+    writeFile(dir_ + "/empty.bmp", "");
+    // ImageMagick's default BMP has the version 5 header.
+    writeFile(dir_ + "/x.ppm", "P3\n2 2\n255\n255 0 0 0 255 0 0 0 255 255 255 255\n");
+    const bool haveConvert = haveProgram("convert");
+    if (haveConvert) runCommand("convert " + dir_ + "/x.ppm " + dir_ + "/v5.bmp");
+    struct Case {
+        std::string name;
+        std::string defined;     // the decoder's own message, "" when silent
+        std::string diagnostic;  // what the FILE:LINE: line must hold
+    };
+    std::vector<Case> cases = {
+        {"pipe.bmp", "Error: Failed to open DIB file " + dir_ + "/pipe.bmp.\n", "a pipe, not a regular file"},
+        {"empty.bmp", "Error: Failed to open DIB file " + dir_ + "/empty.bmp.\n", "the file is empty"},
+        {"missing.bmp", "", "No such file or directory"},
+    };
+    if (haveConvert) {
+        cases.push_back({"v5.bmp", "Error: Unknown DIB file format.\n",
+                         "a BMP version 5 header (124 bytes), which this program does not read; write the older form "
+                         "instead: ImageMagick 'convert in.png BMP3:out.bmp', or netpbm 'pngtopnm in.png | ppmtobmp > "
+                         "out.bmp'"});
+    }
+    // Opening a pipe must not wait for a writer: end the test rather than hang.
+    alarm(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir_ + "/scene.scn", "# textures\ntexture { " + dir_ + "/" + c.name + " }\n");
+        const std::string errors = readSceneErrors(dir_ + "/scene.scn");
+        if (!c.defined.empty()) {
+            EXPECT_EQ(errors.rfind(c.defined, 0), 0u) << errors;
+        }
+        EXPECT_TRUE(contains(errors, dir_ + "/scene.scn:2: texture '" + dir_ + "/" + c.name + "': " + c.diagnostic))
+            << errors;
+        EXPECT_EQ(textures.count, 1);
+        EXPECT_FALSE(textures.hasImage(0));
+    }
+    alarm(0);
+}
+
+TEST_F(TextureTableTest, TheEleventhTextureIsNamed) {
+    std::string scene;
+    for (int i = 0; i < 11; ++i) scene += "texture { none" + std::to_string(i) + ".bmp }\n";
+    writeFile(dir_ + "/scene.scn", scene);
+    const std::string errors = readSceneErrors(dir_ + "/scene.scn");
+    EXPECT_TRUE(contains(errors, "Error, too many textures\n" + dir_ +
+                                     "/scene.scn:11: texture 'none10.bmp': all 10 texture slots are in use, so it is "
+                                     "not loaded"))
+        << errors;
+}
+
+// A texture name that names nothing relative to the working directory is
+// looked up beside the scene.
+TEST_F(TextureTableTest, TexturesBesideTheScene) {
+    runCommand("mkdir -p " + dir_ + "/scenes/textures");
+    runCommand("cp " + bitmap("beside", "P3\n1 1\n255\n0 255 0\n") + " " + dir_ + "/scenes/textures/beside.bmp");
+    writeFile(dir_ + "/scenes/scene.scn", "texture { textures/beside.bmp }\ntexture { textures/none.bmp }\n");
+    const std::string errors = readSceneErrors(dir_ + "/scenes/scene.scn");
+    ASSERT_TRUE(textures.hasImage(0)) << errors;
+    expectColor(textures.texel(0, 0, 0), 0, 1, 0, 1);
+    EXPECT_STREQ(textures.fileNames[0], (dir_ + "/scenes/textures/beside.bmp").c_str());
+    // Not found in either place: reported under the name as written.
+    EXPECT_TRUE(contains(errors, "texture 'textures/none.bmp': No such file or directory")) << errors;
+}
+
+// All textures together stay within the memory budget: a texture that would
+// pass it is refused as out of memory, and the ones before it stay.
+TEST_F(TextureTableTest, MemoryBudgetCoversTheWholeTable) {
+    const std::string first = bitmap("first", "P3\n8 1\n255\n1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n");
+    struct stat info;
+    ASSERT_EQ(stat(first.c_str(), &info), 0);
+    const size_t pixels = 8 * 3;
+    // Room for the first file while it is decoded and its pixels, but with
+    // those pixels kept, not for the second file and its pixels as well.
+    textures.memoryBudget = static_cast<size_t>(info.st_size) + pixels + pixels / 2;
+    EXPECT_TRUE(textures.load(first.c_str()).loaded);
+    testing::internal::CaptureStderr();
+    const TextureLoad second = textures.load(first.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Out of memory.\n");
+    EXPECT_FALSE(second.loaded);
+    EXPECT_TRUE(contains(second.problem, "of texture memory left")) << second.problem;
+    EXPECT_TRUE(textures.hasImage(0));
+    EXPECT_FALSE(textures.hasImage(1));
+    EXPECT_EQ(textures.bytesInUse(), pixels);
+    textures.memoryBudget = defaultTextureMemoryBudget;
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// What the reader says on standard error about scenes that read without a
+// complaint but surely render wrong, and about words that hold control
+// characters.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scene/printable.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string camera = "eye { 0 1 -6 }\nimage { <-2 3 -2> <2 3 -2> <2 -1 -2> <-2 -1 -2> }\n";
+const std::string light = "light_position { -3 5 -5 }\n";
+const std::string material = "material { <0.9 0.2 0.2> <1 1 1> <0.2 0.7 0.5 30> 0 <1 1> }\n";
+const std::string sphere = "sphere { <0, 1, 2>, 1 }\n";
+const std::string smooth = "smooth_triangle { <0, 0, 0>, <0, 0, 1>, <1, 0, 0>, <0, 0, 1>, <0, 1, 0>, <0, 0, 1> }\n";
+
+std::string stderrOf(const std::string& scene) {
+    testing::internal::CaptureStderr();
+    loadScene(scene);
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(SceneWarnings, PicturesThatAreSurelyWrong) {
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {"a complete scene", camera + light + material + sphere, ""},
+        {"an empty scene has nothing to light", camera, ""},
+        {"no material", camera + light + "\n" + sphere,
+         "test.scn:5: warning: no material statement: every primitive uses an all-zero material and renders black; "
+         "put a material before the primitives\n"},
+        {"no light", camera + material + sphere,
+         "test.scn: warning: no light_position: only the ambient term lights the scene\n"},
+        {"no camera", light + material + sphere,
+         "test.scn: warning: no eye statement: the camera looks from (0, 0, 0)\n"
+         "test.scn: warning: no image statement: the camera has no image rectangle and the picture will be one "
+         "colour\n"},
+        {"coinciding corners", "eye { 0 0 0 }\nimage { <-1 1 1> <1 1 1> <1 1 1> <-1 -1 1> }\n" + light + material + sphere,
+         "test.scn:2: warning: image: corners 2 and 3 coincide, so the picture is squashed\n"},
+        {"a corner that is not a number",
+         "eye { 0 0 0 }\nimage { <-1 1 1> <1 1 1> <1 -1 nan> <-1 -1 1> }\n" + light + material + sphere,
+         "test.scn:2: warning: image: corner 3 is not a finite point\n"},
+        {"an eye at infinity", "eye { 0 inf 0 }\nimage { <-1 1 1> <1 1 1> <1 -1 1> <-1 -1 1> }\n" + light + material,
+         "test.scn:1: warning: eye: the eye point is not a finite point; the picture will be black\n"},
+        {"smooth triangles", camera + light + material + sphere + smooth + smooth,
+         "test.scn:6: warning: 2 smooth triangles are stored but never drawn (the first here); write triangle or "
+         "textured_triangle to see them\n"},
+        {"warned also when reading stops early", camera + material + sphere + "oops\n",
+         "test.scn:5: unrecognized keyword 'oops': reading stops here\n"
+         "test.scn: warning: no light_position: only the ambient term lights the scene\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stderrOf(c.scene), c.warnings);
+    }
+}
+
+TEST(Printable, ControlBytesAreEscaped) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain.scn", "plain.scn"},
+        {"\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"tab\there\nnewline\r\x7f", "tab\\x09here\\x0anewline\\x0d\\x7f"},
+        {"caf\xc3\xa9 \\x41 ~", "caf\xc3\xa9 \\x41 ~"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown);
+}
+
+TEST(SceneWarnings, ControlCharactersNeverReachTheTerminal) {
+    const std::string word = "\x1b]0;owned\x07\x1b[2J";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadScene(word + " { }\n"), "unrecognized keyword \\x1b]0;owned\\x07\\x1b[2J\n");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("'\\x1b]0;owned\\x07\\x1b[2J'"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos);
+    // A value that does not match its pattern is quoted in a diagnostic.
+    EXPECT_EQ(stderrOf(camera + light + material + "sphere { <0, 0, \x1b[2J>, 1 }\n").find('\x1b'), std::string::npos);
+}
+
+}  // namespace
