@@ -14,7 +14,9 @@ release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: release
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target glimmer
 	./build/release/glimmer $(SCENE) $(IMAGE)
 
 test: deps

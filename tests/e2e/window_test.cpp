@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "program_runner.h"
+#include "window_close.h"
 #include "test_support.h"
 
 namespace {
@@ -46,11 +47,23 @@ protected:
     }
     CommandResult x(const std::string& command) { return runCommand("DISPLAY=" + display_ + " " + command); }
 
-    // Starts glimmer in the background and waits for its render thread to end.
+    // Closes the window the way a window manager does: it asks the client
+    // to delete it (WM_DELETE_WINDOW), and glimmer then ends.
+    void closeWindow() { ASSERT_TRUE(requestWindowClose(display_, std::stoul(windowId_))); }
+    // The exit status glimmer ended with, or -1 when it did not end.
+    int exitStatus() {
+        if (!waitFor([&] { return !readFile(dir_ + "/status.txt").empty(); }, 20)) return -1;
+        glimmerPid_.clear();
+        return std::atoi(readFile(dir_ + "/status.txt").c_str());
+    }
+
+    // Starts glimmer in the background and waits for its render thread to
+    // end. Its exit status lands in status.txt.
     void startGlimmer(const std::string& args) {
-        glimmerPid_ = trim(runCommand("cd " + dir_ + " && DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + glimmerPath() +
-                                      " " + args + " >stdout.txt 2>stderr.txt & echo $!")
-                               .output);
+        runCommand("cd " + dir_ + " && (DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + glimmerPath() + " " + args +
+                   " >stdout.txt 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
+        ASSERT_TRUE(waitFor([&] { return !trim(readFile(dir_ + "/pid.txt")).empty(); }, 10));
+        glimmerPid_ = trim(readFile(dir_ + "/pid.txt"));
         ASSERT_TRUE(waitFor([&] { return readFile(dir_ + "/stdout.txt").find("[exiting thread]") != std::string::npos; }, 120))
             << readFile(dir_ + "/stdout.txt") << readFile(dir_ + "/stderr.txt");
         windowId_ = trim(x("xdotool search --name '^Glintbox$' | head -1").output);
@@ -125,6 +138,28 @@ TEST_F(WindowTest, ShowsTheFinishedPictureItWrote) {
 
     const std::string errors = readFile(dir_ + "/stderr.txt");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+// Closing the window ends glimmer with the status batch mode would give.
+TEST_F(WindowTest, ClosingReportsHowTheRunWent) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+    };
+    writeFile(dir_ + "/scene.scn", smallScene());
+    const Case cases[] = {
+        {"scene read and image written", "16 scene.scn out.ppm", 0},
+        {"scene missing", "16 missing.scn out.ppm", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((dir_ + "/status.txt").c_str());
+        std::remove((dir_ + "/pid.txt").c_str());
+        startGlimmer(c.args);
+        closeWindow();
+        EXPECT_EQ(exitStatus(), c.status);
+    }
 }
 
 }  // namespace
