@@ -127,23 +127,21 @@ void startRenderThread() {
     std::thread([] { runRenderStages(true); }).detach();
 }
 
-std::string formatProgress(int block, bool inAntialiasing, int row, int done, int width, int height,
-                           uint32_t elapsedMs, uint32_t antialiasingMs) {
+std::string formatProgress(const ProgressState& p) {
     char line[160];
-    const double seconds = elapsedMs / 1000.0;
-    if (inAntialiasing) {
-        const int shownRow = row < 0 ? 0 : (row > height ? height : row);
-        int n = std::snprintf(line, sizeof line, "anti-aliasing: row %d of %d, %.1f s", shownRow, height, seconds);
-        // Rows above the current one are done; the rest will take as long
-        // again per row.
-        if (shownRow > 0 && shownRow < height) {
-            const double left = antialiasingMs / 1000.0 * (height - shownRow) / shownRow;
+    const double seconds = p.elapsedMs / 1000.0;
+    if (p.antialiasing) {
+        const int row = p.row < 0 ? 0 : (p.row > p.height ? p.height : p.row);
+        const int n = std::snprintf(line, sizeof line, "anti-aliasing: row %d of %d, %.1f s", row, p.height, seconds);
+        // The rows left will take as long each as the rows measured so far.
+        if (p.rowsMeasured > 0 && row < p.height) {
+            const double left = p.measuredMs / 1000.0 * (p.height - row) / p.rowsMeasured;
             std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ", about %.1f s left", left);
         }
     } else {
-        const long long total = static_cast<long long>(width) * height;
-        const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 0;
-        std::snprintf(line, sizeof line, "pass %d×%d: %d%% of pixels, %.1f s", block, block, percent, seconds);
+        const long long total = static_cast<long long>(p.width) * p.height;
+        const int percent = total > 0 ? static_cast<int>(100LL * p.pixelsDone / total) : 0;
+        std::snprintf(line, sizeof line, "pass %d×%d: %d%% of pixels, %.1f s", p.block, p.block, percent, seconds);
     }
     return line;
 }
@@ -160,19 +158,31 @@ int runBatch() {
         done.notify_one();
     });
     const uint32_t start = millisecondClock();
-    uint32_t antialiasingStart = 0;
+    // Where the anti-aliasing pass was first seen: the base of the estimate.
     bool sawAntialiasing = false;
+    uint32_t baseMs = 0;
+    int baseRow = 0;
     std::unique_lock<std::mutex> lock(mutex);
     while (!done.wait_for(lock, std::chrono::milliseconds(progressPollMs), [&] { return finished; })) {
+        ProgressState p;
         const uint32_t now = millisecondClock();
-        const bool inAntialiasing = antialiasing;
-        if (inAntialiasing && !sawAntialiasing) {
+        p.antialiasing = antialiasing;
+        p.block = blockSize;
+        p.row = currentRow;
+        p.pixelsDone = pixelsDone;
+        p.width = imageWidth;
+        p.height = imageHeight;
+        p.elapsedMs = elapsedMilliseconds(start, now);
+        if (p.antialiasing && !sawAntialiasing) {
             sawAntialiasing = true;
-            antialiasingStart = now;
+            baseMs = now;
+            baseRow = p.row < 0 ? 0 : p.row;
         }
-        progressLine.show(formatProgress(blockSize, inAntialiasing, currentRow, pixelsDone, imageWidth, imageHeight,
-                                         elapsedMilliseconds(start, now),
-                                         inAntialiasing ? elapsedMilliseconds(antialiasingStart, now) : 0));
+        if (p.antialiasing) {
+            p.rowsMeasured = p.row - baseRow;
+            p.measuredMs = elapsedMilliseconds(baseMs, now);
+        }
+        progressLine.show(formatProgress(p));
     }
     lock.unlock();
     worker.join();

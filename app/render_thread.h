@@ -34,7 +34,20 @@ int runBatch();
 // status 128 + the signal's number (130 for SIGINT).
 void installInterruptHandlers();
 
-// The progress line shown in batch mode. `antialiasingMs` is the time spent
-// in the anti-aliasing pass so far, from which the time left is estimated.
-std::string formatProgress(int block, bool inAntialiasing, int row, int done, int width, int height,
-                           uint32_t elapsedMs, uint32_t antialiasingMs);
+// What the batch progress line shows.
+struct ProgressState {
+    int block = 8;
+    bool antialiasing = false;
+    int row = -1;
+    int pixelsDone = 0;
+    int width = 0;
+    int height = 0;
+    uint32_t elapsedMs = 0;
+    // During anti-aliasing: rows finished since the pass was first seen, and
+    // the time they took, from which the time left is estimated.
+    int rowsMeasured = 0;
+    uint32_t measuredMs = 0;
+};
+
+// The progress line shown in batch mode.
+std::string formatProgress(const ProgressState& p);

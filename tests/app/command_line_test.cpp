@@ -106,14 +106,20 @@ TEST(Timing, DifferencesSurviveTheClockWrapping) {
 }
 
 TEST(Progress, LineShowsPassShareTimeAndTimeLeft) {
-    EXPECT_EQ(formatProgress(4, false, 10, 2250, 150, 150, 1500, 0), "pass 4×4: 10% of pixels, 1.5 s");
-    EXPECT_EQ(formatProgress(8, false, -1, 0, 150, 150, 3249, 0), "pass 8×8: 0% of pixels, 3.2 s");
-    // A quarter of the rows took 1 s: three more quarters take 3 s.
-    EXPECT_EQ(formatProgress(1, true, 50, 30000, 200, 200, 4000, 1000),
-              "anti-aliasing: row 50 of 200, 4.0 s, about 3.0 s left");
-    // No estimate before the first row is done, nor after the last.
-    EXPECT_EQ(formatProgress(1, true, 0, 30000, 200, 200, 4000, 10), "anti-aliasing: row 0 of 200, 4.0 s");
-    EXPECT_EQ(formatProgress(1, true, 200, 30000, 200, 200, 9000, 5000), "anti-aliasing: row 200 of 200, 9.0 s");
+    struct Case {
+        ProgressState state;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{4, false, 10, 2250, 150, 150, 1500}, "pass 4×4: 10% of pixels, 1.5 s"},
+        {{8, false, -1, 0, 150, 150, 3249}, "pass 8×8: 0% of pixels, 3.2 s"},
+        // 50 rows took 1 s since the pass was first seen: 100 more take 2 s.
+        {{1, true, 100, 30000, 200, 200, 4000, 50, 1000}, "anti-aliasing: row 100 of 200, 4.0 s, about 2.0 s left"},
+        // No estimate before a row has been measured, nor after the last.
+        {{1, true, 20, 30000, 200, 200, 4000, 0, 100}, "anti-aliasing: row 20 of 200, 4.0 s"},
+        {{1, true, 200, 30000, 200, 200, 9000, 120, 5000}, "anti-aliasing: row 200 of 200, 9.0 s"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatProgress(c.state), c.line);
 }
 
 }  // namespace

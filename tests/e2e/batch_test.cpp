@@ -182,10 +182,7 @@ TEST_F(BatchTest, ImagesAreWrittenThroughATemporaryFile) {
 TEST_F(BatchTest, InterruptedRunKeepsTheEarlierImage) {
     const std::string earlier = "P3\n1 1\n255\n1 2 3\n";
     writeFile(dir_ + "/out.ppm", earlier);
-    // A slow scene: many overlapping glass spheres at full size.
-    std::string slow = smallScene() + "material { <1 1 1> <1 1 1> <0.1 0.1 0.9 5> 0.9 <1.5 1> }\n";
-    for (int i = 0; i < 400; ++i) slow += "sphere { <" + std::to_string(i % 20 * 0.1 - 1) + ", 1, " + std::to_string(i / 20 * 0.1) + ">, 0.4 }\n";
-    writeFile(dir_ + "/slow.scn", slow);
+    writeFile(dir_ + "/slow.scn", slowScene());
     for (const char* signal : {"INT", "TERM"}) {
         SCOPED_TRACE(signal);
         const CommandResult r = runCommand("cd " + dir_ + " && (env -u DISPLAY " + glimmerPath() +
@@ -199,12 +196,18 @@ TEST_F(BatchTest, InterruptedRunKeepsTheEarlierImage) {
 
 TEST_F(BatchTest, ProgressLineOnATerminal) {
     if (!haveProgram("script")) GTEST_SKIP() << "script(1) is needed for a terminal";
-    // script gives glimmer a terminal for both output streams; the progress
-    // line ends cleared, and the defined lines are all still there.
+    // script gives glimmer a terminal for both output streams. The progress
+    // line appears only while rendering and is erased before the next line
+    // of standard output.
+    writeFile(dir_ + "/slow.scn", slowScene());
     const CommandResult r = runCommand("cd " + dir_ + " && env -u DISPLAY script -qec '" + glimmerPath() +
-                                       " 200 scene.scn out.ppm' /dev/null");
+                                       " 300 slow.scn out.ppm' /dev/null");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("\r\033[K"), std::string::npos);
+    const size_t rendering = r.output.find("[raytracing]");
+    const size_t progress = r.output.find("\rpass ");
+    ASSERT_NE(progress, std::string::npos) << r.output;
+    EXPECT_LT(rendering, progress);
+    EXPECT_NE(r.output.find("\033[K\r\033[K[writing output]"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("[exiting thread]"), std::string::npos);
 }
 

@@ -18,6 +18,15 @@ inline std::string smallScene() {
            "triangle { <-10, 0, -10>, <10, 0, 10>, <10, 0, -10> }\n";
 }
 
+// The small scene behind a row of glass balls: their refracted and mirrored
+// rays make it slow enough (about a second at 300 × 300 in the optimised
+// build) to watch it render or to interrupt it.
+inline std::string slowScene() {
+    std::string scene = smallScene() + "material { <1 1 1> <1 1 1> <0.1 0.1 0.9 5> 0.9 <1.5 1> }\n";
+    for (int i = 0; i < 6; ++i) scene += "sphere { <" + std::to_string(i * 0.5 - 1.25) + ", 0.5, -1>, 0.3 }\n";
+    return scene;
+}
+
 inline std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
