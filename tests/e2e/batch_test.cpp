@@ -1,5 +1,6 @@
 // glimmer without a display: it renders in batch mode and its exit status
 // says whether the scene was read and the image written.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -204,7 +205,7 @@ TEST_F(BatchTest, ProgressLineOnATerminal) {
                                        " 300 slow.scn out.ppm' /dev/null");
     EXPECT_EQ(r.status, 0);
     const size_t rendering = r.output.find("[raytracing]");
-    const size_t progress = r.output.find("\rpass ");
+    const size_t progress = std::min(r.output.find("\rpass "), r.output.find("\ranti-aliasing: row "));
     ASSERT_NE(progress, std::string::npos) << r.output;
     EXPECT_LT(rendering, progress);
     EXPECT_NE(r.output.find("\033[K\r\033[K[writing output]"), std::string::npos) << r.output;
