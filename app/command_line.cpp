@@ -94,6 +94,20 @@ void applyCommandLine(const CommandLine& c) {
                 printable(imageFileName).c_str(), imageWidth, imageHeight);
 }
 
+int renderWorkerCount(const char* setting, int defaultCount, std::string& note) {
+    note.clear();
+    if (setting == nullptr) return defaultCount;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(setting, &end, 10);
+    if (end != setting && *end == '\0' && errno == 0 && value >= 1 && value <= maxRenderWorkers) {
+        return static_cast<int>(value);
+    }
+    note = "GLIMMER_THREADS='" + printable(setting) + "' ignored: it must be a whole number from 1 to " +
+           std::to_string(maxRenderWorkers) + "; using " + std::to_string(defaultCount);
+    return defaultCount;
+}
+
 std::string formatSeconds(uint32_t milliseconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%u.%u", milliseconds / 1000u, milliseconds % 1000u);

@@ -30,6 +30,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // prints the banner.
 void applyCommandLine(const CommandLine& commandLine);
 
+// The number of render workers: `setting` (the value of GLIMMER_THREADS, or
+// null) when it is a whole number from 1 to 256, else `defaultCount`; a
+// setting that is not used is explained in `note` (for standard error).
+int renderWorkerCount(const char* setting, int defaultCount, std::string& note);
+
 // Elapsed milliseconds as the timing lines print them: seconds, a point,
 // then the remaining milliseconds without leading zeros (1062 → "1.62").
 std::string formatSeconds(uint32_t milliseconds);

@@ -1,7 +1,12 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/preview_window.h"
+#include "app/render_state.h"
 #include "app/render_thread.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +18,13 @@ int main(int argc, char** argv) {
     }
     installInterruptHandlers();
     applyCommandLine(commandLine);
-    if (!displayAvailable()) return runBatch();
+    // With a window, the render thread alone; in batch mode, every core.
+    const bool windowed = displayAvailable();
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    std::string note;
+    renderWorkers = renderWorkerCount(std::getenv("GLIMMER_THREADS"), windowed ? 1 : std::max(cores, 1), note);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+    if (!windowed) return runBatch();
     startRenderThread();
     runPreview(argc, argv);
     return runExitStatus();

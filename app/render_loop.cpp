@@ -1,9 +1,15 @@
 #include "app/render_loop.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/render_state.h"
 #include "scene/scene_tables.h"
+#include "trace/nearest.h"
 #include "trace/trace.h"
 
 namespace {
@@ -41,21 +47,81 @@ Color shoot(const Vector& origin, const RowEnds& row, double px) {
     return c;
 }
 
-void progressivePasses(const Vector& origin) {
-    RowEnds row;
+// Runs work(worker) on `workers` threads, the calling thread being worker 0,
+// and returns when all are done.
+template <typename Work>
+void onWorkers(int workers, const Work& work) {
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(workers - 1));
+    for (int w = 1; w < workers; ++w) {
+        helpers.emplace_back([&work, w] {
+            work(w);
+            flushRayCount();
+        });
+    }
+    work(0);
+    for (std::thread& t : helpers) t.join();
+}
+
+// Hands out the rows of a pass in increasing order and keeps currentRow at
+// the topmost row still being computed (a row handed out is being computed
+// until its worker asks for the next one).
+class RowDispenser {
+public:
+    RowDispenser(int first, int step, int end, int workers)
+        : next_(first), step_(step), end_(end), working_(static_cast<size_t>(workers), idle) {}
+
+    // The worker's next row (its previous one is finished), or -1 when the
+    // pass has no rows left. `hasWork` says whether a row needs computing.
+    template <typename HasWork>
+    int next(int worker, const HasWork& hasWork) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        while (next_ < end_ && !hasWork(next_)) next_ += step_;
+        int row = -1;
+        if (next_ < end_) {
+            row = next_;
+            next_ += step_;
+        }
+        working_[static_cast<size_t>(worker)] = row < 0 ? idle : row;
+        const int topmost = *std::min_element(working_.begin(), working_.end());
+        // Between passes nobody works: the mark stays on the last row.
+        if (topmost != idle) currentRow = topmost;
+        return row;
+    }
+
+private:
+    static constexpr int idle = std::numeric_limits<int>::max();
+    std::mutex mutex_;
+    int next_;
+    const int step_;
+    const int end_;
+    std::vector<int> working_;
+};
+
+// Whether the pass with this block size computes any pixel of row y.
+bool rowHasWork(int block, int y) {
+    if (y % block != 0) return false;
+    return block == firstBlockSize || (y & block) != 0 || block < imageWidth;
+}
+
+// Every pixel of a pass depends on nothing but the scene, so the rows may be
+// computed in any order by any number of workers.
+void progressivePasses(const Vector& origin, int workers) {
     for (;;) {
         const int step = blockSize;
-        for (int y = 0; y < imageHeight; y += step) {
-            for (int x = 0; x < imageWidth; x += step) {
-                if (!passComputes(step, x, y)) continue;
-                if (y != currentRow) {
-                    currentRow = y;
-                    row = rowAt(y);
+        RowDispenser rows(0, step, imageHeight, workers);
+        onWorkers(workers, [&](int worker) {
+            for (int y; (y = rows.next(worker, [&](int row) { return rowHasWork(step, row); })) >= 0;) {
+                const RowEnds row = rowAt(y);
+                int done = 0;
+                for (int x = 0; x < imageWidth; x += step) {
+                    if (!passComputes(step, x, y)) continue;
+                    storePixel(x, y, shoot(origin, row, x));
+                    ++done;
                 }
-                storePixel(x, y, shoot(origin, row, x));
-                ++pixelsDone;
+                pixelsDone += done;
             }
-        }
+        });
         if (step == 1) return;
         blockSize = step / 2;
     }
@@ -71,34 +137,62 @@ bool differsFromNeighbours(int x, int y) {
     return false;
 }
 
-void antialiasingPass(const Vector& origin) {
+Color antialiasedPixel(const Vector& origin, const RowEnds subRows[3], int x) {
+    Color samples[9];
+    for (int k = 0; k < 3; ++k) {
+        double px = x + sampleStart;
+        for (int j = 0; j < 3; ++j) {
+            samples[j * 3 + k] = shoot(origin, subRows[k], px);
+            px = px + sampleStep;
+        }
+    }
+    return averageSamples(samples);
+}
+
+// The anti-aliasing pass replaces pixels in place, and the decision for
+// (x, y) reads its eight neighbours: those above and to the left already
+// replaced, itself, (x+1, y) and the row below not yet. Done as a wavefront,
+// every pixel sees what the one-pixel-at-a-time order shows it: row y starts
+// pixel x only once row y−1 has finished pixel x+1 (its whole row, at the
+// right edge). Row y−1 can then no longer touch anything (x, y) reads, and
+// row y+1 has not reached x−1, which waits for row y to finish x. Each row's
+// progress is published with release and read with acquire ordering, so the
+// replaced pixels are seen.
+void antialiasingPass(const Vector& origin, int workers) {
     blockSize = 1;
     antialiasing = true;
     currentRow = -1;
-    RowEnds subRows[3];
-    Color samples[9];
-    for (int y = 0; y < imageHeight; ++y) {
-        for (int x = 0; x < imageWidth; ++x) {
-            if (!differsFromNeighbours(x, y)) continue;
-            if (y != currentRow) {
-                currentRow = y;
-                double py = y + sampleStart;
-                for (int k = 0; k < 3; ++k) {
-                    subRows[k] = rowAt(py);
-                    py = py + sampleStep;
+    std::vector<std::atomic<int>> finished(static_cast<size_t>(imageHeight));
+    for (std::atomic<int>& f : finished) f.store(0, std::memory_order_relaxed);
+    RowDispenser rows(0, 1, imageHeight, workers);
+    onWorkers(workers, [&](int worker) {
+        for (int y; (y = rows.next(worker, [](int) { return true; })) >= 0;) {
+            RowEnds subRows[3];
+            bool subRowsReady = false;
+            int done = 0;
+            for (int x = 0; x < imageWidth; ++x) {
+                if (y > 0) {
+                    const int needed = std::min(x + 2, imageWidth);
+                    const std::atomic<int>& above = finished[static_cast<size_t>(y - 1)];
+                    while (above.load(std::memory_order_acquire) < needed) std::this_thread::yield();
                 }
-            }
-            for (int k = 0; k < 3; ++k) {
-                double px = x + sampleStart;
-                for (int j = 0; j < 3; ++j) {
-                    samples[j * 3 + k] = shoot(origin, subRows[k], px);
-                    px = px + sampleStep;
+                if (differsFromNeighbours(x, y)) {
+                    if (!subRowsReady) {
+                        double py = y + sampleStart;
+                        for (int k = 0; k < 3; ++k) {
+                            subRows[k] = rowAt(py);
+                            py = py + sampleStep;
+                        }
+                        subRowsReady = true;
+                    }
+                    storePixel(x, y, antialiasedPixel(origin, subRows, x));
+                    ++done;
                 }
+                finished[static_cast<size_t>(y)].store(x + 1, std::memory_order_release);
             }
-            storePixel(x, y, averageSamples(samples));
-            ++pixelsDone;
+            pixelsDone += done;
         }
-    }
+    });
     currentRow = imageHeight;
 }
 
@@ -130,6 +224,7 @@ Ray primaryRay(double px, double py) { return rayThrough(eye, rowAt(py), px); }
 
 void renderImage() {
     const Vector origin = eye;
-    progressivePasses(origin);
-    antialiasingPass(origin);
+    const int workers = std::clamp(renderWorkers, 1, maxRenderWorkers);
+    progressivePasses(origin, workers);
+    antialiasingPass(origin, workers);
 }

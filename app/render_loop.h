@@ -6,7 +6,9 @@
 // Renders the whole image into the frame buffer: four progressive passes
 // that compute one pixel per 8×8, 4×4, 2×2 and 1×1 block (each skipping the
 // pixels earlier passes computed), then an anti-aliasing pass that renders
-// again, with nine rays, every pixel that differs from a neighbour.
+// again, with nine rays, every pixel that differs from a neighbour. Uses
+// renderWorkers threads (the calling one among them); the image is the
+// same, byte for byte, for every number of workers.
 void renderImage();
 
 // Whether the progressive pass with this block size computes pixel (x, y):

@@ -2,12 +2,22 @@
 
 #include <atomic>
 
+#include "scene/startup_table.h"
+
 int imageWidth = 300;
 int imageHeight = 300;
 char dataFileName[fileNameCapacity];
 char imageFileName[fileNameCapacity];
 
-Color frameBuffer[maxImageSize][maxImageSize];
+namespace {
+
+StartupTable<Color[maxImageSize][maxImageSize]> frameStorage;
+
+}  // namespace
+
+Color (&frameBuffer)[maxImageSize][maxImageSize] = frameStorage.table();
+
+int renderWorkers = 1;
 
 std::atomic<bool> windowShown{false};
 std::atomic<int> blockSize{8};

@@ -17,8 +17,14 @@ extern int imageHeight;
 extern char dataFileName[fileNameCapacity];
 extern char imageFileName[fileNameCapacity];
 
-// frameBuffer[x][y]: column x (0 = left), row y (0 = top).
-extern Color frameBuffer[maxImageSize][maxImageSize];
+// frameBuffer[x][y]: column x (0 = left), row y (0 = top). Constructed at
+// start-up in zero-filled storage (see scene/startup_table.h).
+extern Color (&frameBuffer)[maxImageSize][maxImageSize];
+
+// How many threads renderImage uses: 1 (the render thread alone) unless
+// set before rendering starts.
+constexpr int maxRenderWorkers = 256;
+extern int renderWorkers;
 
 extern std::atomic<bool> windowShown;   // set by every drawing of the preview
 extern std::atomic<int> blockSize;      // 8, 4, 2, 1, then 1 while anti-aliasing

@@ -63,6 +63,6 @@ int main(int argc, char** argv) {
     }
     const double seconds = secondsSince(start);
     std::fprintf(stderr, "objects=%d build_ms=%.2f render_s=%.4f rays=%llu rays_per_s=%.0f checksum=%.17g\n", objectCount,
-                 buildMs, seconds, static_cast<unsigned long long>(rayQueryCount), rayQueryCount / seconds, checksum);
+                 buildMs, seconds, static_cast<unsigned long long>(raysTraced()), raysTraced() / seconds, checksum);
     return 0;
 }

@@ -1,8 +1,15 @@
 #include "scene/scene_tables.h"
 
+#include "scene/startup_table.h"
 #include "scene/texture_table.h"
 
-SceneObject objects[maxObjects];
+namespace {
+
+StartupTable<SceneObject[maxObjects]> objectStorage;
+
+}  // namespace
+
+SceneObject (&objects)[maxObjects] = objectStorage.table();
 int32_t objectCount = 0;
 Material materials[maxMaterials];
 Vector lightPositions[maxLights];

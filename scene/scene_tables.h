@@ -64,7 +64,8 @@ constexpr int maxObjects = 100000;
 constexpr int maxMaterials = 10;
 constexpr int maxLights = 3;
 
-extern SceneObject objects[maxObjects];
+// Constructed at start-up in zero-filled storage (see startup_table.h).
+extern SceneObject (&objects)[maxObjects];
 extern int32_t objectCount;
 extern Material materials[maxMaterials];
 extern Vector lightPositions[maxLights];

@@ -1,5 +1,7 @@
 #include "trace/nearest.h"
 
+#include <atomic>
+
 #include "scene/scene_tables.h"
 #include "trace/bvh.h"
 
@@ -17,10 +19,23 @@ bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest) {
     return state.found;
 }
 
-uint64_t rayQueryCount = 0;
+namespace {
+
+// Each thread counts its own rays, so counting costs no shared write per ray.
+thread_local uint64_t threadRays = 0;
+std::atomic<uint64_t> flushedRays{0};
+
+}  // namespace
+
+uint64_t raysTraced() { return flushedRays + threadRays; }
+
+void flushRayCount() {
+    flushedRays += threadRays;
+    threadRays = 0;
+}
 
 bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) {
-    ++rayQueryCount;
+    ++threadRays;
     if (sceneBvhReady) return sceneBvh.findNearest(ray, skipIndex, nearest);
     return findNearestLinear(ray, skipIndex, nearest);
 }

@@ -16,8 +16,12 @@ struct Nearest {
 bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest);
 
 // How many nearest-hit searches findNearest() has made (every primary,
-// shadow, mirror and refracted ray), for benchmarks.
-extern uint64_t rayQueryCount;
+// shadow, mirror and refracted ray), for benchmarks: those of threads that
+// have called flushRayCount and those of the calling thread.
+uint64_t raysTraced();
+// Adds the calling thread's count to the shared total (a worker thread does
+// this before it ends).
+void flushRayCount();
 
 // The search `trace` uses: the bounding volume hierarchy once prepareScene()
 // has built it, the linear search before.

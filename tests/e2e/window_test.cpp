@@ -59,8 +59,8 @@ protected:
 
     // Starts glimmer in the background and waits for its render thread to
     // end. Its exit status lands in status.txt.
-    void startGlimmer(const std::string& args) {
-        runCommand("cd " + dir_ + " && (DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + glimmerPath() + " " + args +
+    void startGlimmer(const std::string& args, const std::string& environment = "") {
+        runCommand("cd " + dir_ + " && (DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + environment + " " + glimmerPath() + " " + args +
                    " >stdout.txt 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
         ASSERT_TRUE(waitFor([&] { return !trim(readFile(dir_ + "/pid.txt")).empty(); }, 10));
         glimmerPid_ = trim(readFile(dir_ + "/pid.txt"));
@@ -136,6 +136,24 @@ TEST_F(WindowTest, ShowsTheFinishedPictureItWrote) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(windowSize(), std::make_pair(64, 64));
 
+    const std::string errors = readFile(dir_ + "/stderr.txt");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+// With four render workers the window shows the picture growing and the
+// file holds the same bytes as with the render thread alone (the
+// ThreadSanitizer build runs this too).
+TEST_F(WindowTest, FourWorkersWriteTheSamePicture) {
+    writeFile(dir_ + "/scene.scn", slowScene());
+    startGlimmer("48 scene.scn one.ppm");
+    closeWindow();
+    EXPECT_EQ(exitStatus(), 0);
+    std::remove((dir_ + "/status.txt").c_str());
+    std::remove((dir_ + "/pid.txt").c_str());
+    startGlimmer("48 scene.scn four.ppm", "GLIMMER_THREADS=4");
+    closeWindow();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(readFile(dir_ + "/one.ppm"), readFile(dir_ + "/four.ppm"));
     const std::string errors = readFile(dir_ + "/stderr.txt");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }

@@ -318,9 +318,9 @@ void expectSameImage(int resolution) {
 TEST_F(BvhTest, ExampleScenesRenderTheSameBytes) {
     for (const char* name : {"showcase", "glass", "mirrors", "shapes"}) {
         SCOPED_TRACE(name);
-        // Texture paths in the examples are relative to the repository.
+        // Texture paths in the examples are relative to their folder.
         const std::string text = readFile(sourcePath(std::string("examples/scenes/") + name + ".scn"));
-        ASSERT_EQ(chdir(sourcePath("").c_str()), 0);
+        ASSERT_EQ(chdir(sourcePath("examples/scenes").c_str()), 0);
         loadScene(text);
         expectSameImage(32);
         if (HasFatalFailure()) return;
