@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,4 +91,87 @@ void writeBenchScene(long target, std::FILE* f) {
     for (int s = 0; s < 8; ++s) {
         std::fprintf(f, "sphere { <%.6g, 0.35, %.6g>, 0.35 }\n", -7.0 + 2.0 * s, -4.0 + (s % 3) * 0.8);
     }
+}
+
+namespace {
+
+// A small deterministic generator, so every run writes the same scene.
+double jitter(unsigned& state) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0 - 0.5;
+}
+
+}  // namespace
+
+void writeForestScene(int trees, bool sphereCrowns, std::FILE* f) {
+    std::fprintf(f, "# A forest of %d trees with %s crowns, made by make_bench_scene.\n", trees,
+                 sphereCrowns ? "sphere" : "cone");
+    const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(trees)))));
+    const double spacing = 2.0;
+    const double extent = side * spacing;
+    std::fprintf(f, "eye { 0 6 -12 }\nimage { <-4 8 -6> <4 8 -6> <4 0 -6> <-4 0 -6> }\n");
+    std::fprintf(f, "light_position { -20 40 -30 }\nlight_position { 30 25 -10 }\n");
+    std::fprintf(f, "material { <0.5 0.45 0.3> <1 1 1> <0.2 0.7 0 1> 0 <1 1> }\n");
+    triangle(f, P{-extent, 0, -8}, P{-extent, 0, extent * 2}, P{extent, 0, extent * 2});
+    triangle(f, P{-extent, 0, -8}, P{extent, 0, extent * 2}, P{extent, 0, -8});
+    std::fprintf(f, "material { <0.4 0.25 0.1> <1 1 1> <0.2 0.7 0 1> 0 <1 1> }\n");
+    unsigned state = 12345;
+    std::vector<P> bases;
+    for (int i = 0; i < trees; ++i) {
+        const double x = (i % side - side / 2) * spacing + jitter(state) * spacing * 0.6;
+        const double z = (i / side) * spacing + jitter(state) * spacing * 0.6;
+        bases.push_back(P{x, 0, z});
+        std::fprintf(f, "cylinder { <%.6g, 0, %.6g>, 0.12, 0.8 }\n", x, z);
+    }
+    std::fprintf(f, "material { <0.15 0.5 0.2> <1 1 1> <0.2 0.7 0.2 10> 0 <1 1> }\n");
+    for (const P& b : bases) {
+        const double height = 2.0 + jitter(state);
+        const double radius = 0.7 + 0.3 * jitter(state);
+        if (sphereCrowns) {
+            std::fprintf(f, "squished_sphere { <%.6g, %.6g, %.6g>, <%.6g, %.6g, %.6g> }\n", b.x, 0.8 + height / 2, b.z,
+                         radius, height / 2, radius);
+        } else {
+            std::fprintf(f, "cone { <%.6g, 0.8, %.6g>, %.6g, %.6g }\n", b.x, b.z, radius, height);
+        }
+    }
+}
+
+void writeMirrorHall(std::FILE* f) {
+    std::fprintf(f, "# A hall of mirrors, made by make_bench_scene.\n");
+    std::fprintf(f, "eye { 0 2 -9 }\nimage { <-2 3.5 -6> <2 3.5 -6> <2 0.5 -6> <-2 0.5 -6> }\n");
+    std::fprintf(f, "light_position { -2 7 -4 }\nlight_position { 2 6 3 }\n");
+    // Mirrors: dark, highly specular; the two walls face each other.
+    std::fprintf(f, "material { <0.05 0.05 0.05> <1 1 1> <0.05 0.1 0.9 200> 0 <1 1> }\n");
+    quad(f, P{-3, 0, -10}, P{-3, 5, -10}, P{-3, 5, 20}, P{-3, 0, 20});
+    quad(f, P{3, 0, 20}, P{3, 5, 20}, P{3, 5, -10}, P{3, 0, -10});
+    std::fprintf(f, "material { <0.7 0.7 0.7> <1 1 1> <0.2 0.7 0.1 5> 0 <1 1> }\n");
+    quad(f, P{-3, 0, -10}, P{-3, 0, 20}, P{3, 0, 20}, P{3, 0, -10});
+    const char* colours[] = {"0.9 0.2 0.2", "0.2 0.9 0.2", "0.2 0.3 0.9", "0.9 0.8 0.2"};
+    for (int i = 0; i < 8; ++i) {
+        std::fprintf(f, "material { <%s> <1 1 1> <0.2 0.6 0.3 30> 0 <1 1> }\n", colours[i % 4]);
+        std::fprintf(f, "sphere { <%.3g, 0.6, %.3g>, 0.6 }\n", (i % 2 == 0 ? -1.2 : 1.2), 1.5 * i);
+    }
+    std::fprintf(f, "material { <1 1 1> <1 1 1> <0.05 0.05 0.8 100> 0.8 <1.5 1> }\n");
+    std::fprintf(f, "sphere { <0, 1.2, 2>, 1 }\n");
+}
+
+bool writeNamedScene(const char* name, std::FILE* f) {
+    const std::string text = name;
+    if (text == "mirrors") {
+        writeMirrorHall(f);
+        return true;
+    }
+    for (const auto& [prefix, spheres] : {std::pair<std::string, bool>{"forest-", false}, {"spheres-", true}}) {
+        if (text.rfind(prefix, 0) == 0) {
+            const int trees = std::atoi(text.c_str() + prefix.size());
+            if (trees < 1) return false;
+            writeForestScene(trees, spheres, f);
+            return true;
+        }
+    }
+    char* end = nullptr;
+    const long triangles = std::strtol(name, &end, 10);
+    if (end == name || *end != '\0' || triangles < 1000) return false;
+    writeBenchScene(triangles, f);
+    return true;
 }

@@ -6,3 +6,17 @@
 // chequered floor, four tessellated tori and a rippled dome, a few analytic
 // spheres among them (one a mirror, one glass), two lights.
 void writeBenchScene(long triangles, std::FILE* out);
+
+// Writes a forest of `trees` trees on a ground of two triangles, each a cone
+// (or, with `sphereCrowns`, a sphere of the same height) on a cylinder trunk,
+// in a jittered grid under a camera looking down the rows, two lights.
+void writeForestScene(int trees, bool sphereCrowns, std::FILE* out);
+
+// Writes a hall of mirrors: two facing mirror walls with a row of coloured
+// balls and a glass ball between them, two lights.
+void writeMirrorHall(std::FILE* out);
+
+// Writes the scene a benchmark name stands for: a number of triangles
+// ("100000"), "forest-N", "spheres-N" (the forest with sphere crowns) or
+// "mirrors". False for any other name.
+bool writeNamedScene(const char* name, std::FILE* out);

@@ -42,7 +42,7 @@ std::string sceneFile(const std::string& name) {
         return path;
     }
     std::FILE* f = std::fopen(path.c_str(), "w");
-    writeBenchScene(std::stol(name), f);
+    writeNamedScene(name.c_str(), f);
     std::fclose(f);
     return path;
 }
@@ -83,14 +83,25 @@ void nearestHits(benchmark::State& state, const std::string& scene, bool linear)
     load(scene);
     // The linear search on large scenes takes a sample of the rays.
     const size_t count = linear ? std::min(rays.size(), static_cast<size_t>(objectCount > 20000 ? 64 : 1024)) : rays.size();
+    Bvh::resetCounters();
     for (auto _ : state) {
         for (size_t i = 0; i < count; ++i) {
             Nearest n;
             benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, n) : sceneBvh.findNearest(rays[i], -1, n));
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    const double searches = static_cast<double>(state.iterations() * count);
+    state.SetItemsProcessed(static_cast<int64_t>(searches));
     state.counters["objects"] = objectCount;
+    if (!linear) {
+        // Work done outside the hierarchy, per ray: rays given to the linear
+        // search, rays that tested cones of their near-parallel window, and
+        // objects tested directly.
+        const Bvh::Counters c = Bvh::counters();
+        state.counters["linear_rays"] = static_cast<double>(c.linearRays) / searches;
+        state.counters["window_rays"] = static_cast<double>(c.coneWindowRays) / searches;
+        state.counters["direct_tests"] = static_cast<double>(c.directTests) / searches;
+    }
 }
 
 void buildHierarchy(benchmark::State& state, const std::string& scene) {
@@ -113,7 +124,7 @@ void readLargeScene(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const std::string scene : {"showcase", "1000", "10000", "100000"}) {
+    for (const std::string scene : {"showcase", "1000", "10000", "100000", "forest-3000", "spheres-3000", "mirrors"}) {
         benchmark::RegisterBenchmark(("NearestHit/" + scene + "/hierarchy").c_str(), nearestHits, scene, false)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("NearestHit/" + scene + "/linear").c_str(), nearestHits, scene, true)

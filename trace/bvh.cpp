@@ -24,10 +24,37 @@
 // bounded because these quadrics are positive definite); and the point's own
 // rounding is below 1e-15 of the scene's scale. With 1e-9 of the scene's
 // scale on top, the exact ray passes through the padded box at h with room
-// to spare for the rounding of the slab test. Objects whose shape or size
-// defeats these bounds (cones, whose indefinite quadric makes near-parallel
-// rays ill-conditioned; slivers; huge, tiny or non-finite values) are tested
-// by every ray, as are all objects for rays too extreme to reason about.
+// to spare for the rounding of the slab test. Cones are bounded for most
+// rays and tested directly by the others (see "Cones" below). Objects whose
+// shape or size defeats these bounds (slivers; huge, tiny or non-finite
+// values) are tested by every ray, as are all objects for rays too extreme
+// to reason about.
+//
+// Cones. The test solves a·t² + b·t + c = 0 with
+//   a = A − B,  A = Dx² + Dz²,  B = k2·Dy²,   k2 = (r/h)² as the test computes it,
+// and with d = O − C (C the apex), m = dx² + dz² + k2·dy², n = A + B.
+// Along the ray the exact quadratic q(t) is (horizontal distance from the
+// axis)² − k2·(height above the apex)², so an accepted point, whose computed
+// height lies within the cone's, is at most sqrt(r² + |q(t̃)|) from the axis
+// at the computed root t̃. It remains to bound the residual |q(t̃)|, with u
+// the unit roundoff:
+//  - the computed a, b, c differ from the exact ones by at most 6u·n, 6u·2√(mn)
+//    and 6u·m (|b| ≤ 2√(mn) by Cauchy–Schwarz), so q and the computed quadric
+//    q̃ differ at t̃ by at most 6u·(√n·|t̃| + √m)²;
+//  - with the discriminant's rounding (at most 24u·mn) and that of the root
+//    formula (2.01u), 4·|a|·|q̃(t̃)| ≤ 96u·mn, and |t̃| ≤ 2.43·√(mn)/|a|.
+// When |a| ≥ w'·n this gives |q(t̃)| ≤ 95u·m/w'², so the point lies within
+// √(95u)·√m/w' ≤ 1.03e-7·√(1 + k2)·L/w' of the side, L being the distance from
+// the ray's origin to the apex. Near-parallel rays (a ≈ 0) have no such
+// bound. Whether |a| ≥ w·n depends only on k2 and the ray's ratio
+// ρ = A/Dy², which does not change with the direction's length: it fails
+// exactly for k2 within [ρ·(1 − w)/(1 + w), ρ·(1 + w)/(1 − w)]. So the cones
+// are sorted by k2, each ray tests the cones in that window itself (a binary
+// search finds them), and every other cone's box is padded by the bound for
+// w' = w/2 (half the window absorbs the rounding of ρ and of the window's
+// ends), with L at most coneReach times the scene's scale. Rays whose
+// direction is too small or too large for the bound's arithmetic test every
+// cone.
 
 Bvh sceneBvh;
 bool sceneBvhReady = false;
@@ -50,6 +77,23 @@ constexpr int leafSize = 2;
 constexpr int binCount = 16;
 constexpr int maxSahDepth = 48;
 constexpr int traversalStackSize = 128;
+// Cones: the half-width of the window of near-parallel rays, the padding of
+// a cone's box (per unit of √(1 + k2) and of the scene's scale: at least
+// 1.03e-7·coneReach/(coneWindow/2), see above), how far a ray's origin may
+// be from an apex in units of the scene's scale (|O| ≤ 2·scale per
+// coordinate, |C| ≤ scale: |O − C| ≤ 3·√3·scale), and the slopes and
+// direction sizes the bound's arithmetic covers.
+constexpr double coneWindow = 1.0 / 256;
+constexpr double coneReach = 6.0;
+constexpr double conePad = 1e-4 * coneReach;
+constexpr double smallestConeSlope = 1e-20;
+constexpr double largestConeSlope = 1e20;
+constexpr double smallestConeDirection = 1e-50;
+constexpr double largestConeDirection = 1e50;
+// The window's ends are widened by this share for the rounding of ρ.
+constexpr double windowRounding = 1e-12;
+
+thread_local Bvh::Counters threadCounters;
 
 bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
 bool sizeWithin(double v) { return std::isfinite(v) && std::fabs(v) >= smallestBounded && std::fabs(v) <= largestBounded; }
@@ -58,8 +102,12 @@ struct Bounded {
     Bvh::Box box;     // tight, padded later
     double pad;       // geometric part of the padding
     double quadricSpread = 0.0;  // r_max / r_min² for ellipsoids and cylinders
+    double scalePad = 0.0;       // padding per unit of the scene's scale (cones)
     int32_t index;
 };
+
+// The k2 a cone's test computes.
+double coneSlope(const SceneObject& o) { return (o.radius / o.height) * (o.radius / o.height); }
 
 Bvh::Box emptyBox() { return Bvh::Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
 
@@ -77,7 +125,7 @@ void includePoint(Bvh::Box& box, const double p[3]) {
     }
 }
 
-enum class Kind { bounded, unbounded, never };
+enum class Kind { bounded, cone, unbounded, never };
 
 Kind classify(const SceneObject& o, Bounded& b) {
     switch (o.type) {
@@ -136,8 +184,23 @@ Kind classify(const SceneObject& o, Bounded& b) {
         b.quadricSpread = 1.0 / r;
         return Kind::bounded;
     }
-    case typeCone:
-        return Kind::unbounded;
+    case typeCone: {
+        const double r = std::fabs(o.radius);
+        const double h = o.height;
+        const double k2 = coneSlope(o);
+        if (!finiteWithin(o.center.x, largestBounded) || !finiteWithin(o.center.y, largestBounded) ||
+            !finiteWithin(o.center.z, largestBounded) || !sizeWithin(r) || !sizeWithin(h) ||
+            !(k2 >= smallestConeSlope && k2 <= largestConeSlope)) {
+            return Kind::unbounded;
+        }
+        // The apex form: the base circle lies at the apex's height plus h.
+        const double lo = std::min(o.center.y, o.center.y + h);
+        const double hi = std::max(o.center.y, o.center.y + h);
+        b.box = Bvh::Box{{o.center.x - r, lo, o.center.z - r}, {o.center.x + r, hi, o.center.z + r}};
+        b.pad = 1e-6 * r;
+        b.scalePad = conePad * std::sqrt(1.0 + k2);
+        return Kind::cone;
+    }
     default:
         return Kind::never;
     }
@@ -213,6 +276,8 @@ void Bvh::build() {
     pairs_.clear();
     indices_.clear();
     unbounded_.clear();
+    coneSlopes_.clear();
+    coneIndices_.clear();
 
     std::vector<Bounded> items;
     items.reserve(static_cast<size_t>(objectCount));
@@ -222,6 +287,9 @@ void Bvh::build() {
         Bounded b;
         b.index = i;
         switch (classify(objects[i], b)) {
+        case Kind::cone:
+            coneIndices_.push_back(i);
+            [[fallthrough]];
         case Kind::bounded:
             for (int a = 0; a < 3; ++a) scale = std::max(scale, std::max(std::fabs(b.box.lo[a]), std::fabs(b.box.hi[a])));
             items.push_back(b);
@@ -235,8 +303,14 @@ void Bvh::build() {
     }
     scale = std::max(scale, smallestBounded);
     sceneScale_ = scale;
+    // The bounded cones in order of their k2, for the per-ray window.
+    std::sort(coneIndices_.begin(), coneIndices_.end(), [](int32_t a, int32_t b) {
+        const double ka = coneSlope(objects[a]), kb = coneSlope(objects[b]);
+        return ka < kb || (ka == kb && a < b);
+    });
+    for (const int32_t i : coneIndices_) coneSlopes_.push_back(coneSlope(objects[i]));
     for (Bounded& b : items) {
-        double pad = b.pad + 1e-9 * scale + 1e-14 * scale * scale * b.quadricSpread;
+        double pad = b.pad + 1e-9 * scale + 1e-14 * scale * scale * b.quadricSpread + b.scalePad * scale;
         pad = std::min(pad, largestPad);
         for (int a = 0; a < 3; ++a) {
             b.box.lo[a] -= pad;
@@ -349,6 +423,27 @@ void Bvh::build() {
     }
 }
 
+// The cones this ray must test itself: those whose k2 lies in its window of
+// near-parallel slopes, or all of them when its direction is too small or
+// too large for the bound. Returns the range [first, last) of coneIndices_.
+std::pair<size_t, size_t> Bvh::coneWindowOf(const Ray& ray) const {
+    const double d[3] = {std::fabs(ray.direction.x), std::fabs(ray.direction.y), std::fabs(ray.direction.z)};
+    const double largest = std::max(d[0], std::max(d[1], d[2]));
+    if (!(largest >= smallestConeDirection && largest <= largestConeDirection)) return {0, coneSlopes_.size()};
+    // A horizontal ray (Dy = 0) has a = A = n for every cone; a vertical one
+    // (A = 0) has a = −n.
+    if (d[1] == 0.0) return {0, 0};
+    const double ratio = (d[0] * d[0] + d[2] * d[2]) / (d[1] * d[1]);
+    const double low = ratio * (1.0 - coneWindow) / (1.0 + coneWindow) * (1.0 - windowRounding);
+    const double high = ratio * (1.0 + coneWindow) / (1.0 - coneWindow) * (1.0 + windowRounding);
+    const auto first = std::lower_bound(coneSlopes_.begin(), coneSlopes_.end(), low);
+    const auto last = std::upper_bound(first, coneSlopes_.end(), high);
+    return {static_cast<size_t>(first - coneSlopes_.begin()), static_cast<size_t>(last - coneSlopes_.begin())};
+}
+
+Bvh::Counters Bvh::counters() { return threadCounters; }
+void Bvh::resetCounters() { threadCounters = Counters{}; }
+
 bool Bvh::acceptsRay(const Ray& ray) const {
     const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
@@ -364,7 +459,10 @@ bool Bvh::acceptsRay(const Ray& ray) const {
 }
 
 bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
-    if (!acceptsRay(ray)) return findNearestLinear(ray, skipIndex, nearest);
+    if (!acceptsRay(ray)) {
+        ++threadCounters.linearRays;
+        return findNearestLinear(ray, skipIndex, nearest);
+    }
 
     bool found = false;
     double bestT = 0.0;
@@ -382,6 +480,15 @@ bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
         }
     };
     for (const int32_t i : unbounded_) consider(i);
+    threadCounters.directTests += unbounded_.size();
+    if (!coneIndices_.empty()) {
+        const auto [first, last] = coneWindowOf(ray);
+        if (last > first) {
+            ++threadCounters.coneWindowRays;
+            threadCounters.directTests += last - first;
+            for (size_t k = first; k < last; ++k) consider(coneIndices_[k]);
+        }
+    }
 
     if (!pairs_.empty()) {
         const RayInfo r = rayInfo(ray);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "trace/nearest.h"
@@ -21,6 +22,19 @@ public:
     int boundedCount() const { return static_cast<int>(indices_.size()); }
     int unboundedCount() const { return static_cast<int>(unbounded_.size()); }
     int nodeCount() const { return static_cast<int>(2 * pairs_.size()); }
+    int coneCount() const { return static_cast<int>(coneIndices_.size()); }
+
+    // What the calling thread's searches did outside the hierarchy: rays
+    // handed to the linear search, rays that tested cones of their window
+    // directly, and objects tested directly (the unbounded ones and window
+    // cones).
+    struct Counters {
+        uint64_t linearRays = 0;
+        uint64_t coneWindowRays = 0;
+        uint64_t directTests = 0;
+    };
+    static Counters counters();
+    static void resetCounters();
 
     struct Box {
         double lo[3];
@@ -42,12 +56,15 @@ private:
     };
 
     bool acceptsRay(const Ray& ray) const;
+    std::pair<size_t, size_t> coneWindowOf(const Ray& ray) const;
     Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
     const Node& node(int32_t id) const { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
 
     std::vector<NodePair> pairs_;   // node id 2·p + s is pairs_[p].child[s]; the root is id 0
     std::vector<int32_t> indices_;    // object indices, grouped by leaf
     std::vector<int32_t> unbounded_;  // objects every ray tests, in table order
+    std::vector<int32_t> coneIndices_;  // bounded cones by increasing k2
+    std::vector<double> coneSlopes_;    // their k2, for the binary search
     double sceneScale_ = 0.0;         // largest coordinate magnitude a bounded ray may have
 };
 

@@ -159,6 +159,78 @@ TEST_F(BvhTest, AgreesWithTheLinearSearchOnRandomScenes) {
     }
 }
 
+// Cones are bounded for most rays; rays nearly parallel to a cone's side
+// test it directly. Rays at and around that critical slope, through the
+// apex, along the axis, grazing the rim, from inside, on both nappes and at
+// several distances, with and without skipping the cone, must find what the
+// linear search finds.
+TEST_F(BvhTest, ConesAgreeWithTheLinearSearchAtEverySlope) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // Cones of many slopes (k2 from 1e-4 to 1e4), some sharing a slope, some
+    // upside down (a negative height in the file), and a few spheres.
+    for (int i = 0; i < 60; ++i) {
+        const double r = std::pow(10.0, unit(random) * 2 - 1);
+        const double h = (i % 7 == 0 ? -1 : 1) * (i % 5 == 0 ? r : r * std::pow(10.0, unit(random) * 4 - 2));
+        addObject(makeCone(Vector(unit(random) * 8 - 4, unit(random) * 8 - 4, unit(random) * 8 - 4), r, h));
+    }
+    addObject(makeSphere(Vector(0, 0, 0), 0.7));
+    addObject(makeSphere(Vector(2, -3, 1), 1.2));
+    prepareScene();
+    EXPECT_EQ(sceneBvh.coneCount(), 60);
+    EXPECT_EQ(sceneBvh.unboundedCount(), 0);
+
+    const double offsets[] = {0, 1e-16, -1e-16, 1e-12, -1e-12, 1e-8, -1e-8, 1e-4, -1e-4, 1.0 / 512, -1.0 / 512,
+                              1.0 / 256, -1.0 / 256, 1.0 / 128, -1.0 / 128, 0.05, -0.05};
+    for (int c = 0; c < 60; ++c) {
+        const SceneObject& o = objects[c];
+        const double k2 = (o.radius / o.height) * (o.radius / o.height);
+        const Vector apex(o.center.x, o.center.y, o.center.z);
+        const double baseY = o.center.y + o.height;
+        const double phi = unit(random) * 6.283185307179586;
+        const Vector rim(o.center.x + o.radius * std::cos(phi), baseY, o.center.z + o.radius * std::sin(phi));
+        const Vector side = apex + (rim - apex) * 0.5;
+        const Vector inside(o.center.x, o.center.y + o.height * 0.7, o.center.z);
+        const Vector targets[] = {apex, rim, side, side * 1.0000001, inside};
+        for (const double offset : offsets) {
+            // A direction whose ratio (Dx² + Dz²)/Dy² is k2·(1 + offset), up
+            // or down, at a random bearing and length.
+            const double bearing = unit(random) * 6.283185307179586;
+            const double horizontal = std::sqrt(k2 * (1 + offset));
+            const double length = std::pow(10.0, unit(random) * 4 - 2);
+            for (const double up : {1.0, -1.0}) {
+                const Vector d = Vector(horizontal * std::cos(bearing), up, horizontal * std::sin(bearing)) * length;
+                for (const Vector& target : targets) {
+                    for (const double back : {0.0, 0.3, 3.0, 40.0}) {
+                        const Ray ray{d, target - d * (back / length)};
+                        ASSERT_TRUE(searchesAgree(ray, -1));
+                        ASSERT_TRUE(searchesAgree(ray, c));
+                    }
+                }
+            }
+        }
+        // Along the axis, from above and below; through the apex from afar;
+        // grazing the rim; leaving from inside.
+        const Ray rays[] = {{Vector(0, -1, 0), apex + Vector(0, 20, 0)},
+                            {Vector(0, 1, 0), apex - Vector(0, 20, 0)},
+                            {apex - Vector(9, 7, -5), Vector(9, 7, -5)},
+                            {(rim - apex).cross(Vector(0, 1, 0)), rim},
+                            {randomUnit(random), inside},
+                            {randomUnit(random), side}};
+        for (const Ray& ray : rays) {
+            ASSERT_TRUE(searchesAgree(ray, -1));
+            ASSERT_TRUE(searchesAgree(ray, c));
+        }
+    }
+    // Most rays stay inside the hierarchy.
+    Bvh::resetCounters();
+    for (int n = 0; n < 2000; ++n) {
+        const Ray ray{randomUnit(random), Vector(0, 0, -20)};
+        ASSERT_TRUE(searchesAgree(ray, -1));
+    }
+    EXPECT_LT(Bvh::counters().coneWindowRays, 200u);
+}
+
 TEST_F(BvhTest, TraceResultsAreTheSameWithAndWithoutPreparation) {
     std::mt19937 random(3);
     randomScene(random, 120);
