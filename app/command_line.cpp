@@ -33,8 +33,11 @@ constexpr const char* helpText =
     "  datafile    the scene, a text file of statements (see docs/scene-format.md)\n"
     "  imagefile   the picture, a plain PPM file; never the scene itself, nor an existing\n"
     "              file that is not an image\n"
-    "With a display the picture grows in a window: close it to end. Without one glimmer\n"
-    "renders in batch mode; to render without a window on a desktop: DISPLAY= glimmer ...\n"
+    "With a display the picture grows in a window (close it to end), rendered by one\n"
+    "thread. Without one glimmer renders in batch mode on every core; to render without\n"
+    "a window on a desktop: DISPLAY= glimmer ...\n"
+    "GLIMMER_THREADS=N sets the number of render threads (1 to 256) in both modes; the\n"
+    "picture is the same, byte for byte, for every number.\n"
     "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
     "what was read is still written), 2 command line refused.\n";
 

@@ -91,6 +91,29 @@ TEST(CommandLine, RefusedValues) {
     EXPECT_EQ(parse({std::string(259, 'n').c_str(), "b"}).action, CommandLine::Action::render);
 }
 
+TEST(CommandLine, RenderWorkersFromTheEnvironment) {
+    struct Case {
+        const char* setting;
+        int workers;
+        const char* note;
+    };
+    const Case cases[] = {
+        {nullptr, 2, ""},
+        {"1", 1, ""},
+        {"256", 256, ""},
+        {"0", 2, "GLIMMER_THREADS='0' ignored: it must be a whole number from 1 to 256; using 2"},
+        {"257", 2, "GLIMMER_THREADS='257' ignored: it must be a whole number from 1 to 256; using 2"},
+        {"4x", 2, "GLIMMER_THREADS='4x' ignored: it must be a whole number from 1 to 256; using 2"},
+        {"", 2, "GLIMMER_THREADS='' ignored: it must be a whole number from 1 to 256; using 2"},
+        {"\x1b[2J", 2, "GLIMMER_THREADS='\\x1b[2J' ignored: it must be a whole number from 1 to 256; using 2"},
+    };
+    for (const Case& c : cases) {
+        std::string note;
+        EXPECT_EQ(renderWorkerCount(c.setting, 2, note), c.workers);
+        EXPECT_EQ(note, c.note);
+    }
+}
+
 TEST(Timing, SecondsAndMillisecondsWithoutLeadingZeros) {
     struct Case {
         uint32_t ms;
