@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/render_state.h"
+
 // What the command line asks for.
 struct CommandLine {
     // inform: --help or --version; refuse: the usage line or a refusal.
@@ -10,12 +12,11 @@ struct CommandLine {
     Action action = Action::refuse;
     int exitStatus = 2;       // for inform and refuse
     std::string message;      // what to print on standard output for inform and refuse
-    int resolution = 300;
+    int resolution = defaultImageSize;
     const char* dataFile = nullptr;
     const char* imageFile = nullptr;
 };
 
-constexpr int defaultResolution = 300;
 constexpr int minResolution = 2;
 constexpr int maxResolution = 900;
 constexpr int maxFileNameLength = 259;

@@ -42,9 +42,7 @@ Ray rayThrough(const Vector& origin, const RowEnds& row, double px) {
 }
 
 Color shoot(const Vector& origin, const RowEnds& row, double px) {
-    Color c;
-    c = trace(rayThrough(origin, row, px), 1, -1).color;
-    return c;
+    return clamped(trace(rayThrough(origin, row, px), 1, -1).color);
 }
 
 // Runs work(worker) on `workers` threads, the calling thread being worker 0,

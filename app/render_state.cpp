@@ -4,8 +4,8 @@
 
 #include "scene/startup_table.h"
 
-int imageWidth = 300;
-int imageHeight = 300;
+int imageWidth = defaultImageSize;
+int imageHeight = defaultImageSize;
 char dataFileName[fileNameCapacity];
 char imageFileName[fileNameCapacity];
 
@@ -57,6 +57,9 @@ void resetRenderState() {
     for (int x = 0; x < maxImageSize; ++x) {
         for (int y = 0; y < maxImageSize; ++y) storePixel(x, y, Color(0.0, 0.0, 0.0, 1.0));
     }
+    imageWidth = defaultImageSize;
+    imageHeight = defaultImageSize;
+    renderWorkers = 1;
     windowShown = false;
     blockSize = 8;
     currentRow = -1;

@@ -10,6 +10,7 @@
 // storePixel, so the two threads never race.
 
 constexpr int maxImageSize = 900;
+constexpr int defaultImageSize = 300;
 constexpr int fileNameCapacity = 260;  // 259 characters and the NUL
 
 extern int imageWidth;
@@ -40,5 +41,6 @@ extern std::atomic<bool> redisplayRequested;
 void storePixel(int x, int y, const Color& c);
 Color loadPixel(int x, int y);
 
-// Back to the start-up state: black frame buffer, first pass, nothing done.
+// Back to the start-up state: 300 × 300, one worker, black frame buffer,
+// first pass, nothing done.
 void resetRenderState();

@@ -68,7 +68,7 @@ void load(const std::string& name) {
             const Ray primary = primaryRay(x, y);
             rays.push_back(primary);
             Nearest hit;
-            if (!sceneBvh.findNearest(primary, -1, hit)) continue;
+            if (!preparedHierarchy()->findNearest(primary, -1, hit)) continue;
             for (int l = 0; l < lightCount; ++l) {
                 Vector toLight = lightPositions[l] - hit.hit.point;
                 toLight.normalize();
@@ -87,7 +87,7 @@ void nearestHits(benchmark::State& state, const std::string& scene, bool linear)
     for (auto _ : state) {
         for (size_t i = 0; i < count; ++i) {
             Nearest n;
-            benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, n) : sceneBvh.findNearest(rays[i], -1, n));
+            benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, n) : preparedHierarchy()->findNearest(rays[i], -1, n));
         }
     }
     const double searches = static_cast<double>(state.iterations() * count);
@@ -106,7 +106,8 @@ void nearestHits(benchmark::State& state, const std::string& scene, bool linear)
 
 void buildHierarchy(benchmark::State& state, const std::string& scene) {
     load(scene);
-    for (auto _ : state) sceneBvh.build();
+    Bvh hierarchy;
+    for (auto _ : state) hierarchy.build();
     state.counters["objects"] = objectCount;
 }
 

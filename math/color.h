@@ -59,3 +59,11 @@ public:
 };
 
 inline Color operator*(double k, const Color& c) { return c * k; }
+
+// The colour with components above 1.0 cut to 1.0, as an assignment leaves
+// it. Spelled out where it matters: `Color c = x;` copies without clamping.
+inline Color clamped(const Color& c) {
+    Color out;
+    out = c;
+    return out;
+}

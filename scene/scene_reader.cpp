@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/file_contents.h"
@@ -62,7 +63,11 @@ private:
     using Names = std::initializer_list<const char*>;
 
     bool statement(const std::string& word);
-    void primitive(const std::string& keyword, int32_t type);
+    void primitive(const std::string& keyword, ObjectType type);
+    void eyeStatement();
+    void translateStatement();
+    void imageStatement();
+    void comment() {}
     void material();
     void texture();
     void lightPosition();
@@ -234,52 +239,65 @@ void SceneReader::warnAboutThePicture() const {
 }
 
 bool SceneReader::statement(const std::string& word) {
-    if (word == "eye") {
-        eyeLine_ = statementLine();
-        brace();
-        scan("%lf %lf %lf", {"x", "y", "z"}, {&eye.x, &eye.y, &eye.z});
-    } else if (word == "translate") {
-        brace();
-        scan("%lf %lf %lf", {"x", "y", "z"}, {&translation_.x, &translation_.y, &translation_.z});
-    } else if (word == "image") {
-        imageLine_ = statementLine();
-        brace();
-        Vector* corners[4] = {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3};
-        for (int i = 0; i < 4; ++i) {
-            Vector& c = *corners[i];
-            scan(i < 3 ? "<%lf %lf %lf> " : "<%lf %lf %lf>", {"corner's x", "corner's y", "corner's z"},
-                 {&c.x, &c.y, &c.z});
+    // Every keyword the format knows: a primitive statement stores its kind;
+    // the others are read by their own member (comments by none).
+    struct Statement {
+        std::string_view keyword;
+        void (SceneReader::*read)();
+        ObjectType kind;
+    };
+    static constexpr Statement statements[] = {
+        {"eye", &SceneReader::eyeStatement, {}},
+        {"translate", &SceneReader::translateStatement, {}},
+        {"image", &SceneReader::imageStatement, {}},
+        {"light_position", &SceneReader::lightPosition, {}},
+        {"material", &SceneReader::material, {}},
+        {"texture", &SceneReader::texture, {}},
+        {"sphere", nullptr, typeEllipsoid},
+        {"squished_sphere", nullptr, typeEllipsoid},
+        {"textured_sphere", nullptr, typeTexturedSphere},
+        {"cylinder", nullptr, typeCylinder},
+        {"cone", nullptr, typeCone},
+        {"triangle", nullptr, typeTriangle},
+        {"smooth_triangle", nullptr, typeSmoothTriangle},
+        {"textured_triangle", nullptr, typeTexturedTriangle},
+        {"smooth_textured_triangle", nullptr, typeSmoothTexturedTriangle},
+        // Comments: the rest of the line is skipped like any statement's.
+        {"#", &SceneReader::comment, {}},
+        {"/*", &SceneReader::comment, {}},
+    };
+    for (const Statement& st : statements) {
+        if (st.keyword != word) continue;
+        if (st.read != nullptr) {
+            (this->*st.read)();
+        } else {
+            primitive(word, st.kind);
         }
-    } else if (word == "light_position") {
-        lightPosition();
-    } else if (word == "material") {
-        material();
-    } else if (word == "texture") {
-        texture();
-    } else if (word == "sphere") {
-        primitive(word, typeEllipsoid);
-    } else if (word == "squished_sphere") {
-        primitive(word, typeEllipsoid);
-    } else if (word == "textured_sphere") {
-        primitive(word, typeTexturedSphere);
-    } else if (word == "cylinder") {
-        primitive(word, typeCylinder);
-    } else if (word == "cone") {
-        primitive(word, typeCone);
-    } else if (word == "triangle") {
-        primitive(word, typeTriangle);
-    } else if (word == "smooth_triangle") {
-        primitive(word, typeSmoothTriangle);
-    } else if (word == "textured_triangle") {
-        primitive(word, typeTexturedTriangle);
-    } else if (word == "smooth_textured_triangle") {
-        primitive(word, typeSmoothTexturedTriangle);
-    } else if (word == "#" || word == "/*") {
-        // A comment: the rest of the line is skipped like any statement's.
-    } else {
-        return false;
+        return true;
     }
-    return true;
+    return false;
+}
+
+void SceneReader::eyeStatement() {
+    eyeLine_ = statementLine();
+    brace();
+    scan("%lf %lf %lf", {"x", "y", "z"}, {&eye.x, &eye.y, &eye.z});
+}
+
+void SceneReader::translateStatement() {
+    brace();
+    scan("%lf %lf %lf", {"x", "y", "z"}, {&translation_.x, &translation_.y, &translation_.z});
+}
+
+void SceneReader::imageStatement() {
+    imageLine_ = statementLine();
+    brace();
+    Vector* corners[4] = {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3};
+    for (int i = 0; i < 4; ++i) {
+        Vector& c = *corners[i];
+        scan(i < 3 ? "<%lf %lf %lf> " : "<%lf %lf %lf>", {"corner's x", "corner's y", "corner's z"},
+             {&c.x, &c.y, &c.z});
+    }
 }
 
 void SceneReader::lightPosition() {
@@ -354,7 +372,7 @@ void SceneReader::texture() {
     }
 }
 
-void SceneReader::primitive(const std::string& keyword, int32_t type) {
+void SceneReader::primitive(const std::string& keyword, ObjectType type) {
     if (firstPrimitiveLine_ == 0) firstPrimitiveLine_ = statementLine();
     if ((type == typeSmoothTriangle || type == typeSmoothTexturedTriangle) && smoothTriangles_++ == 0) {
         firstSmoothLine_ = statementLine();
@@ -368,58 +386,78 @@ void SceneReader::primitive(const std::string& keyword, int32_t type) {
     // that is then dropped.
     if (full) overflow_ = SceneObject();
     SceneObject& o = full ? overflow_ : objects[objectCount];
-    const bool textured = type == typeTexturedSphere || type == typeTexturedTriangle ||
-                          type == typeSmoothTexturedTriangle;
     o.type = type;
     o.material = currentMaterial_;
-    o.texture = textured ? currentTexture_ : -1;
+    o.texture = isTextured(type) ? currentTexture_ : -1;
     brace();
 
     const Names centre = {"centre x", "centre y", "centre z"};
-    auto point = [&](const char* pattern, Names names, Vector& v) { scan(pattern, names, {&v.x, &v.y, &v.z}); };
-    if (keyword == "sphere" || keyword == "textured_sphere") {
+    auto sphere = [&] {
         scan("<%lf, %lf, %lf>, ", centre, {&o.center.x, &o.center.y, &o.center.z});
         scan("%lf", {"radius"}, {&o.radius});
         o.radii = Triple{o.radius, o.radius, o.radius};
-    } else if (keyword == "squished_sphere") {
-        scan("<%lf, %lf, %lf>, ", centre, {&o.center.x, &o.center.y, &o.center.z});
-        scan("<%lf, %lf, %lf>", {"x radius", "y radius", "z radius"}, {&o.radii.x, &o.radii.y, &o.radii.z});
-        auto larger = [](double a, double b) { return a > b ? a : b; };
-        o.radius = larger(o.radii.x, larger(o.radii.y, o.radii.z));
-    } else if (type == typeCylinder || type == typeCone) {
-        scan("<%lf, %lf, %lf>, ", type == typeCone ? Names{"base x", "base y", "base z"} : centre,
-             {&o.center.x, &o.center.y, &o.center.z});
+    };
+    auto upright = [&](Names base) {
+        scan("<%lf, %lf, %lf>, ", base, {&o.center.x, &o.center.y, &o.center.z});
         scan("%lf, %lf", {"radius", "height"}, {&o.radius, &o.height});
-        if (type == typeCone) {
-            o.center.y += o.height;
-            o.height *= -1.0;
-        }
-    } else {
-        const Names vertexNames = {"corner's x", "corner's y", "corner's z"};
-        const Names normalNames = {"normal's x", "normal's y", "normal's z"};
-        const Names uvNames = {"texture u", "texture v"};
-        for (int i = 0; i < 3; ++i) {
-            const bool last = i == 2;
-            switch (type) {
-            case typeTriangle:
-                point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
-                break;
-            case typeSmoothTriangle:
-                point("<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
-                point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", normalNames, o.normals[i]);
-                break;
-            case typeTexturedTriangle:
-                point("<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
-                scan(last ? "<%lf, %lf> " : "<%lf, %lf>, ", uvNames, {&o.texU[i], &o.texV[i]});
-                break;
-            default:  // smooth_textured_triangle: its u and v have no comma between them
-                point("<%lf, %lf, %lf>, ", vertexNames, o.vertices[i]);
-                point("<%lf, %lf, %lf>, ", normalNames, o.normals[i]);
-                scan(last ? "<%lf %lf> " : "<%lf %lf>, ", uvNames, {&o.texU[i], &o.texV[i]});
-                break;
-            }
-        }
+    };
+    const Names vertex = {"corner's x", "corner's y", "corner's z"};
+    const Names normal = {"normal's x", "normal's y", "normal's z"};
+    const Names uv = {"texture u", "texture v"};
+    auto point = [&](const char* pattern, Names names, Vector& v) { scan(pattern, names, {&v.x, &v.y, &v.z}); };
+    // Corners 0 and 1 end in ", ", corner 2 in a blank (so the brace may
+    // stand on a later line).
+    auto corners = [&](auto&& corner) {
+        for (int i = 0; i < 3; ++i) corner(i, i == 2);
         triangleNormal(o.vertices[0], o.vertices[1], o.vertices[2], o.faceNormal);
+    };
+    switch (type) {
+    case typeEllipsoid:
+        if (keyword == "sphere") {
+            sphere();
+        } else {  // squished_sphere
+            scan("<%lf, %lf, %lf>, ", centre, {&o.center.x, &o.center.y, &o.center.z});
+            scan("<%lf, %lf, %lf>", {"x radius", "y radius", "z radius"}, {&o.radii.x, &o.radii.y, &o.radii.z});
+            auto larger = [](double a, double b) { return a > b ? a : b; };
+            o.radius = larger(o.radii.x, larger(o.radii.y, o.radii.z));
+        }
+        break;
+    case typeTexturedSphere:
+        sphere();
+        break;
+    case typeCylinder:
+        upright(centre);
+        break;
+    case typeCone:
+        // Stored in apex form: the centre moves up to the apex and the height
+        // points back down to the base.
+        upright({"base x", "base y", "base z"});
+        o.center.y += o.height;
+        o.height *= -1.0;
+        break;
+    case typeTriangle:
+        corners([&](int i, bool last) { point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", vertex, o.vertices[i]); });
+        break;
+    case typeSmoothTriangle:
+        corners([&](int i, bool last) {
+            point("<%lf, %lf, %lf>, ", vertex, o.vertices[i]);
+            point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", normal, o.normals[i]);
+        });
+        break;
+    case typeTexturedTriangle:
+        corners([&](int i, bool last) {
+            point("<%lf, %lf, %lf>, ", vertex, o.vertices[i]);
+            scan(last ? "<%lf, %lf> " : "<%lf, %lf>, ", uv, {&o.texU[i], &o.texV[i]});
+        });
+        break;
+    case typeSmoothTexturedTriangle:
+        // Its u and v have no comma between them.
+        corners([&](int i, bool last) {
+            point("<%lf, %lf, %lf>, ", vertex, o.vertices[i]);
+            point("<%lf, %lf, %lf>, ", normal, o.normals[i]);
+            scan(last ? "<%lf %lf> " : "<%lf %lf>, ", uv, {&o.texU[i], &o.texV[i]});
+        });
+        break;
     }
     if (full) return;
     applyTranslation(translation_);

@@ -34,12 +34,19 @@ void applyTranslation(Vector translation) {
     case typeSmoothTexturedTriangle:
         for (Vector& v : o.vertices) v = v + translation;
         break;
-    default:
-        break;
     }
 }
 
+namespace {
+
+uint64_t generation = 0;
+
+}  // namespace
+
+uint64_t tablesGeneration() { return generation; }
+
 void resetSceneTables() {
+    ++generation;
     for (int i = 0; i < objectCount; ++i) objects[i] = SceneObject();
     // A refused statement may have written the slot just past the count.
     if (objectCount < maxObjects) objects[objectCount] = SceneObject();

@@ -5,7 +5,12 @@
 #include "math/color.h"
 #include "math/vector.h"
 
-// Primitive kinds, stored in SceneObject::type.
+// Primitive kinds, stored in SceneObject::type. Everything about one kind is
+// found by its enumerator: its statement in scene_reader.cpp (the statement
+// table), its translation in applyTranslation (scene_tables.cpp), its box in
+// classify (trace/bvh.cpp), its intersection test and surface in
+// trace/intersect.cpp. Each of these switches over every kind without a
+// default, so the compiler names any place a new kind is missing.
 enum ObjectType : int32_t {
     typeEllipsoid = 0,             // sphere and squished_sphere
     typeTriangle = 1,
@@ -17,6 +22,8 @@ enum ObjectType : int32_t {
     typeCone = 7,
 };
 
+// Three plain doubles: the record's centre and radii are not Vectors, so they
+// carry no vtable pointer and keep the record's layout.
 struct Triple {
     double x = 0.0;
     double y = 0.0;
@@ -25,7 +32,7 @@ struct Triple {
 
 // One primitive; `type` says which fields mean something.
 struct SceneObject {
-    int32_t type = 0;
+    ObjectType type = typeEllipsoid;
     int32_t material = 0;
     int32_t texture = 0;
     Triple center;       // ellipsoid centre, cylinder base point, cone apex
@@ -73,10 +80,32 @@ extern int32_t lightCount;
 extern Vector eye;
 extern ImagePlane imagePlane;
 
+// Whether a kind takes its colour from a texture.
+constexpr bool isTextured(ObjectType type) {
+    switch (type) {
+    case typeTexturedSphere:
+    case typeTexturedTriangle:
+    case typeSmoothTexturedTriangle:
+        return true;
+    case typeEllipsoid:
+    case typeTriangle:
+    case typeSmoothTriangle:
+    case typeCylinder:
+    case typeCone:
+        return false;
+    }
+    return false;
+}
+
 // Moves the record at objects[objectCount] (just read, not yet counted) by
 // the translation: centres for quadrics, corners for triangles.
 void applyTranslation(Vector translation);
 
 // Puts every table back to its start-up contents (for tests and fuzzing,
-// which read many scenes in one process).
+// which read many scenes in one process). Anything derived from the tables
+// is then out of date: see tablesGeneration.
 void resetSceneTables();
+
+// Counts the resets; what is derived from the tables records the count it
+// was derived at, and is stale once the count has moved on.
+uint64_t tablesGeneration();

@@ -56,9 +56,6 @@
 // direction is too small or too large for the bound's arithmetic test every
 // cone.
 
-Bvh sceneBvh;
-bool sceneBvhReady = false;
-
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -201,9 +198,11 @@ Kind classify(const SceneObject& o, Bounded& b) {
         b.scalePad = conePad * std::sqrt(1.0 + k2);
         return Kind::cone;
     }
-    default:
+    case typeSmoothTriangle:
+    case typeSmoothTexturedTriangle:
         return Kind::never;
     }
+    return Kind::never;
 }
 
 

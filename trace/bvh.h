@@ -68,6 +68,3 @@ private:
     double sceneScale_ = 0.0;         // largest coordinate magnitude a bounded ray may have
 };
 
-// The hierarchy `trace` uses, built by prepareScene().
-extern Bvh sceneBvh;
-extern bool sceneBvhReady;

@@ -166,22 +166,6 @@ bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& 
     return true;
 }
 
-bool isHittable(int32_t type) {
-    switch (type) {
-    case typeEllipsoid:
-    case typeTexturedSphere:
-    case typeCylinder:
-    case typeCone:
-    case typeTriangle:
-    case typeTexturedTriangle:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isSkippable(int32_t type) { return type != typeTriangle && type != typeTexturedTriangle; }
-
 bool intersectObject(const Ray& ray, const SceneObject& o, bool skip, const SearchState& s, Hit& hit) {
     switch (o.type) {
     case typeEllipsoid:
@@ -194,9 +178,11 @@ bool intersectObject(const Ray& ray, const SceneObject& o, bool skip, const Sear
     case typeTriangle:
     case typeTexturedTriangle:
         return intersectTriangle(ray, o, s, hit);
-    default:
+    case typeSmoothTriangle:
+    case typeSmoothTexturedTriangle:
         return false;
     }
+    return false;
 }
 
 bool showsTexture(const SceneObject& o) { return o.texture != -1 && textures.hasImage(o.texture); }
@@ -237,7 +223,8 @@ void surfaceAt(const SceneObject& o, const Hit& hit, Vector& normal, Color& text
             textureColor = textures.lookup(o.texture, u, v);
         }
         break;
-    default:
+    case typeSmoothTriangle:
+    case typeSmoothTexturedTriangle:
         break;
     }
 }

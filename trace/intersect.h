@@ -36,15 +36,9 @@ bool intersectCylinder(const Ray& ray, const SceneObject& o, const SearchState& 
 bool intersectCone(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
 bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
 
-// Whether a ray can hit objects of this type at all (smooth triangles are
-// stored but never hit).
-bool isHittable(int32_t type);
-
-// Whether `skipIndex` protects objects of this type: every kind but triangles.
-bool isSkippable(int32_t type);
-
 // Runs the test that matches the object's type; `skip` says whether the ray
-// ignores this object (triangles are tested regardless).
+// ignores this object (triangles are tested regardless; smooth triangles are
+// stored but never hit).
 bool intersectObject(const Ray& ray, const SceneObject& o, bool skip, const SearchState& s, Hit& hit);
 
 // Whether the object takes its colour from a loaded texture image.

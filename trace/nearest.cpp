@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "scene/scene_tables.h"
-#include "trace/bvh.h"
+#include "trace/prepare.h"
 
 bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest) {
     SearchState state;
@@ -36,6 +36,6 @@ void flushRayCount() {
 
 bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) {
     ++threadRays;
-    if (sceneBvhReady) return sceneBvh.findNearest(ray, skipIndex, nearest);
+    if (const Bvh* hierarchy = preparedHierarchy()) return hierarchy->findNearest(ray, skipIndex, nearest);
     return findNearestLinear(ray, skipIndex, nearest);
 }

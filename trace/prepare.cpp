@@ -1,11 +1,19 @@
 #include "trace/prepare.h"
 
 #include "scene/scene_tables.h"
-#include "trace/bvh.h"
 
 namespace {
 
-bool opaqueBlocker[maxMaterials] = {};
+struct PreparedScene {
+    bool ready = false;
+    uint64_t generation = 0;  // the tables' generation it was derived from
+    Bvh hierarchy;
+    bool opaqueBlocker[maxMaterials] = {};
+
+    bool current() const { return ready && generation == tablesGeneration(); }
+};
+
+PreparedScene prepared;
 
 // A shaded colour's alpha starts at 0 and is blended with terms of alpha
 // (1 − transparency) and with the alphas of traced colours. With transparency
@@ -21,7 +29,7 @@ void noteOpaqueBlockers() {
     for (const Material& m : materials) alphasBounded = alphasBounded && m.transparency >= 0.0 && m.transparency <= 1.0;
     for (int i = 0; i < maxMaterials; ++i) {
         const Material& m = materials[i];
-        opaqueBlocker[i] = m.transparency == 0.0 && m.surfaceColor.alpha == 1.0 && m.specularColor.alpha == 1.0 &&
+        prepared.opaqueBlocker[i] = m.transparency == 0.0 && m.surfaceColor.alpha == 1.0 && m.specularColor.alpha == 1.0 &&
                            (!(m.specular > 0.0) || alphasBounded);
     }
 }
@@ -29,14 +37,19 @@ void noteOpaqueBlockers() {
 }  // namespace
 
 void prepareScene() {
-    sceneBvh.build();
-    sceneBvhReady = true;
+    prepared.hierarchy.build();
     noteOpaqueBlockers();
+    prepared.generation = tablesGeneration();
+    prepared.ready = true;
 }
 
 void forgetPreparedScene() {
-    sceneBvhReady = false;
-    for (bool& b : opaqueBlocker) b = false;
+    prepared.ready = false;
+    for (bool& b : prepared.opaqueBlocker) b = false;
 }
 
-bool blocksLightFully(int material) { return material >= 0 && material < maxMaterials && opaqueBlocker[material]; }
+const Bvh* preparedHierarchy() { return prepared.current() ? &prepared.hierarchy : nullptr; }
+
+bool blocksLightFully(int material) {
+    return prepared.current() && material >= 0 && material < maxMaterials && prepared.opaqueBlocker[material];
+}

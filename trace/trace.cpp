@@ -38,7 +38,5 @@ double shadowTransmission(const Ray& ray, int depth, int skipIndex) {
     Nearest nearest;
     if (!findNearest(ray, skipIndex, nearest)) return 1.0;
     if (blocksLightFully(objects[nearest.index].material)) return 0.0;
-    Color shaded;
-    shaded = shadeNearest(ray, depth, nearest);
-    return 1.0 - shaded.alpha;
+    return 1.0 - clamped(shadeNearest(ray, depth, nearest)).alpha;
 }

@@ -62,7 +62,7 @@ TEST(CommandLine, BannerShowsTheSize) {
     EXPECT_EQ(imageWidth, 512);
     EXPECT_EQ(imageHeight, 512);
     EXPECT_STREQ(dataFileName, "a.scn");
-    imageWidth = imageHeight = 300;
+    resetRenderState();
 }
 
 TEST(CommandLine, RefusedValues) {

@@ -18,10 +18,7 @@ namespace {
 class RenderLoopTest : public testing::Test {
 protected:
     void SetUp() override { resetAll(); }
-    void TearDown() override {
-        resetAll();
-        imageWidth = imageHeight = 300;
-    }
+    void TearDown() override { resetAll(); }
 };
 
 TEST_F(RenderLoopTest, PassCountsAtThreeHundred) {
@@ -112,15 +109,14 @@ TEST_F(RenderLoopTest, SameBytesForEveryWorkerCount) {
         ASSERT_EQ(chdir(sourcePath("examples/scenes").c_str()), 0);
         loadScene(readFile(sourcePath(std::string("examples/scenes/") + c.scene + ".scn")));
         prepareScene();
-        imageWidth = imageHeight = c.size;
         std::vector<Color> reference;
         int referenceCount = 0;
         for (const int workers : {1, 2, 3, 8}) {
             SCOPED_TRACE(std::to_string(workers) + " workers");
             resetRenderState();
+            imageWidth = imageHeight = c.size;
             renderWorkers = workers;
             renderImage();
-            renderWorkers = 1;
             EXPECT_EQ(currentRow, c.size);
             const std::vector<Color> pixels = frame(c.size);
             if (workers == 1) {

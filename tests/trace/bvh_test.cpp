@@ -30,7 +30,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 ::testing::AssertionResult searchesAgree(const Ray& ray, int skipIndex) {
     Nearest linear, fast;
     const bool foundLinear = findNearestLinear(ray, skipIndex, linear);
-    const bool foundFast = sceneBvh.findNearest(ray, skipIndex, fast);
+    const bool foundFast = preparedHierarchy()->findNearest(ray, skipIndex, fast);
     auto describe = [&] {
         char text[400];
         std::snprintf(text, sizeof text, "ray (%.17g %.17g %.17g) + t (%.17g %.17g %.17g), skip %d: linear %d #%d t=%.17g, hierarchy %d #%d t=%.17g",
@@ -53,11 +53,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 class BvhTest : public testing::Test {
 protected:
     void SetUp() override { resetAll(); }
-    void TearDown() override {
-        forgetPreparedScene();
-        resetAll();
-        imageWidth = imageHeight = 300;
-    }
+    void TearDown() override { resetAll(); }
 };
 
 Vector randomUnit(std::mt19937& random) {
@@ -140,7 +136,7 @@ void checkRays(std::mt19937& random, int count) {
         // A ray leaving the surface just hit, skipping that object, in a new
         // direction: as shadow, mirror and refracted rays do.
         Nearest first;
-        if (sceneBvh.findNearest(ray, -1, first)) {
+        if (preparedHierarchy()->findNearest(ray, -1, first)) {
             const Ray leaving{randomUnit(random), first.hit.point};
             ASSERT_TRUE(searchesAgree(leaving, first.index));
             ASSERT_TRUE(searchesAgree(leaving, -1));
@@ -177,8 +173,8 @@ TEST_F(BvhTest, ConesAgreeWithTheLinearSearchAtEverySlope) {
     addObject(makeSphere(Vector(0, 0, 0), 0.7));
     addObject(makeSphere(Vector(2, -3, 1), 1.2));
     prepareScene();
-    EXPECT_EQ(sceneBvh.coneCount(), 60);
-    EXPECT_EQ(sceneBvh.unboundedCount(), 0);
+    EXPECT_EQ(preparedHierarchy()->coneCount(), 60);
+    EXPECT_EQ(preparedHierarchy()->unboundedCount(), 0);
 
     const double offsets[] = {0, 1e-16, -1e-16, 1e-12, -1e-12, 1e-8, -1e-8, 1e-4, -1e-4, 1.0 / 512, -1.0 / 512,
                               1.0 / 256, -1.0 / 256, 1.0 / 128, -1.0 / 128, 0.05, -0.05};
@@ -330,9 +326,9 @@ TEST_F(BvhTest, TiesGoToTheLowerIndexWhateverTheTree) {
     prepareScene();
     for (int k = 0; k < 17; ++k) {
         Nearest n;
-        ASSERT_TRUE(sceneBvh.findNearest(Ray{Vector(0, 0, 1), Vector(k * 3.0, 0, -5)}, -1, n));
+        ASSERT_TRUE(preparedHierarchy()->findNearest(Ray{Vector(0, 0, 1), Vector(k * 3.0, 0, -5)}, -1, n));
         EXPECT_EQ(n.index, k);
-        ASSERT_TRUE(sceneBvh.findNearest(Ray{Vector(0, 0, 1), Vector(k * 3.0, 0, -5)}, k, n));
+        ASSERT_TRUE(preparedHierarchy()->findNearest(Ray{Vector(0, 0, 1), Vector(k * 3.0, 0, -5)}, k, n));
         EXPECT_EQ(n.index, k + 17);
     }
 }
@@ -366,15 +362,16 @@ TEST_F(BvhTest, OpaqueBlockersAreOnlyThoseCertainToGiveAlphaOne) {
 // Renders the current scene twice, once searching linearly and shading every
 // shadow blocker, once prepared; the frame buffers must be identical.
 void expectSameImage(int resolution) {
-    imageWidth = imageHeight = resolution;
     forgetPreparedScene();
     resetRenderState();
+    imageWidth = imageHeight = resolution;
     renderImage();
     std::vector<Color> linear;
     for (int x = 0; x < resolution; ++x) {
         for (int y = 0; y < resolution; ++y) linear.push_back(loadPixel(x, y));
     }
     resetRenderState();
+    imageWidth = imageHeight = resolution;
     prepareScene();
     renderImage();
     for (int x = 0; x < resolution; ++x) {

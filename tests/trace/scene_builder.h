@@ -33,7 +33,7 @@ inline SceneObject makeCone(Vector base, double r, double h) {
     return o;
 }
 
-inline SceneObject makeTriangle(Vector a, Vector b, Vector c, int material = 0, int32_t type = typeTriangle) {
+inline SceneObject makeTriangle(Vector a, Vector b, Vector c, int material = 0, ObjectType type = typeTriangle) {
     SceneObject o;
     o.type = type;
     o.material = material;

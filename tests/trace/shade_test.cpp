@@ -12,7 +12,11 @@ namespace {
 
 class ShadeTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { greyFloorAndOneLight(); }
+    void TearDown() override { resetAll(); }
+
+    // A fresh scene: material 0 grey and half diffuse, one light above.
+    static void greyFloorAndOneLight() {
         resetAll();
         Material& m = materials[0];
         m.surfaceColor = Color(0.5, 0.5, 0.5, 1);
@@ -27,7 +31,6 @@ protected:
         lightPositions[0] = Vector(0, 0, 10);
         lightCount = 1;
     }
-    void TearDown() override { resetAll(); }
 
     // Shades the point (0, 0, 0) of a surface facing +z, seen from above.
     Color shadeFloorPoint(int selfIndex = -1) {
@@ -54,8 +57,7 @@ TEST_F(ShadeTest, LightsThatContributeNothing) {
 
 TEST_F(ShadeTest, OpaqueBlockersBeforeAndBeyondTheLight) {
     for (const double z : {5.0, 20.0}) {
-        resetAll();
-        SetUp();
+        greyFloorAndOneLight();
         addObject(makeSphere({0, 0, z}, 1));
         expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0, 1e-12);
     }
