@@ -10,8 +10,8 @@ struct CommandLine {
     // inform: --help or --version; refuse: the usage line or a refusal.
     enum class Action { inform, refuse, render };
     Action action = Action::refuse;
-    int exitStatus = 2;       // for inform and refuse
-    std::string message;      // what to print on standard output for inform and refuse
+    int exitStatus = 2;   // for inform and refuse
+    std::string message;  // what to print on standard output for inform and refuse
     int resolution = defaultImageSize;
     const char* dataFile = nullptr;
     const char* imageFile = nullptr;

@@ -43,7 +43,8 @@ void dome(std::FILE* f, P centre, double radius, int around, int up) {
     auto at = [&](int i, int j) {
         const double u = 2 * pi * i / around, v = 0.5 * pi * j / up;
         const double r = radius * (1 + 0.06 * std::sin(7 * u) * std::sin(5 * v));
-        return P{centre.x + r * std::cos(v) * std::cos(u), centre.y + r * std::sin(v), centre.z + r * std::cos(v) * std::sin(u)};
+        return P{centre.x + r * std::cos(v) * std::cos(u), centre.y + r * std::sin(v),
+                 centre.z + r * std::cos(v) * std::sin(u)};
     };
     for (int i = 0; i < around; ++i) {
         for (int j = 0; j < up; ++j) quad(f, at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
@@ -85,8 +86,10 @@ void writeBenchScene(long target, std::FILE* f) {
     const int domeUp = std::max(2, static_cast<int>(perShape / 2 / domeAround));
     dome(f, P{0, 0, 9}, 3.2, domeAround, domeUp);
 
-    std::fprintf(f, "material { <0.1 0.1 0.12> <1 1 1> <0.05 0.1 0.85 200> 0 <1 1> }\nsphere { <-2, 1.2, -1.5>, 1.2 }\n");
-    std::fprintf(f, "material { <0.9 0.95 1> <1 1 1> <0.02 0.05 0.25 120> 0.85 <1.5 1> }\nsphere { <1.6, 0.9, -2.5>, 0.9 }\n");
+    std::fprintf(f,
+                 "material { <0.1 0.1 0.12> <1 1 1> <0.05 0.1 0.85 200> 0 <1 1> }\nsphere { <-2, 1.2, -1.5>, 1.2 }\n");
+    std::fprintf(
+        f, "material { <0.9 0.95 1> <1 1 1> <0.02 0.05 0.25 120> 0.85 <1.5 1> }\nsphere { <1.6, 0.9, -2.5>, 0.9 }\n");
     std::fprintf(f, "material { <0.9 0.9 0.9> <1 1 1> <0.15 0.7 0.5 60> 0 <1 1> }\n");
     for (int s = 0; s < 8; ++s) {
         std::fprintf(f, "sphere { <%.6g, 0.35, %.6g>, 0.35 }\n", -7.0 + 2.0 * s, -4.0 + (s % 3) * 0.8);

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         renderImage();
     }
     const double seconds = secondsSince(start);
-    std::fprintf(stderr, "objects=%d build_ms=%.2f render_s=%.4f rays=%llu rays_per_s=%.0f checksum=%.17g\n", objectCount,
-                 buildMs, seconds, static_cast<unsigned long long>(raysTraced()), raysTraced() / seconds, checksum);
+    std::fprintf(stderr, "objects=%d build_ms=%.2f render_s=%.4f rays=%llu rays_per_s=%.0f checksum=%.17g\n",
+                 objectCount, buildMs, seconds, static_cast<unsigned long long>(raysTraced()), raysTraced() / seconds,
+                 checksum);
     return 0;
 }

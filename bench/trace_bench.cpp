@@ -82,12 +82,14 @@ void load(const std::string& name) {
 void nearestHits(benchmark::State& state, const std::string& scene, bool linear) {
     load(scene);
     // The linear search on large scenes takes a sample of the rays.
-    const size_t count = linear ? std::min(rays.size(), static_cast<size_t>(objectCount > 20000 ? 64 : 1024)) : rays.size();
+    const size_t count =
+        linear ? std::min(rays.size(), static_cast<size_t>(objectCount > 20000 ? 64 : 1024)) : rays.size();
     Bvh::resetCounters();
     for (auto _ : state) {
         for (size_t i = 0; i < count; ++i) {
             Nearest n;
-            benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, n) : preparedHierarchy()->findNearest(rays[i], -1, n));
+            benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, n)
+                                            : preparedHierarchy()->findNearest(rays[i], -1, n));
         }
     }
     const double searches = static_cast<double>(state.iterations() * count);

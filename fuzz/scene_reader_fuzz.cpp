@@ -12,8 +12,8 @@
 
 namespace {
 
-const char* const patterns[] = {"<%lf, %lf, %lf>, ", "%lf %lf %lf", "%lf, %lf", " <%lf %lf>",
-                                "<%lf %lf %lf %lf> ", " { ", "<%lf, %lf> ", "%lf"};
+const char* const patterns[] = {"<%lf, %lf, %lf>, ",  "%lf %lf %lf", "%lf, %lf",    " <%lf %lf>",
+                                "<%lf %lf %lf %lf> ", " { ",         "<%lf, %lf> ", "%lf"};
 
 void compareWithLibrary(const uint8_t* data, size_t size) {
     if (size < 2) return;

@@ -11,9 +11,7 @@ public:
     double alpha = 1.0;
 
     Color() = default;
-    Color(double r_, double g_, double b_, double alpha_) : r(r_), g(g_), b(b_), alpha(alpha_) {
-        clamp();
-    }
+    Color(double r_, double g_, double b_, double alpha_) : r(r_), g(g_), b(b_), alpha(alpha_) { clamp(); }
     Color(const Color&) = default;
     Color& operator=(const Color& c) {
         r = c.r;
@@ -34,9 +32,7 @@ public:
         if (alpha > 1.0) alpha = 1.0;
     }
 
-    bool operator==(const Color& c) const {
-        return r == c.r && g == c.g && b == c.b && alpha == c.alpha;
-    }
+    bool operator==(const Color& c) const { return r == c.r && g == c.g && b == c.b && alpha == c.alpha; }
 
     // Scales the colour, not its weight.
     Color operator*(double k) const { return Color(k * r, k * g, k * b, alpha); }
@@ -45,8 +41,8 @@ public:
     // Adds the two colours, each weighted by its own alpha, and combines the
     // weights as independent coverages. The sum is not divided by the new alpha.
     Color blend(const Color& c) const {
-        return Color(r * alpha + c.r * c.alpha, g * alpha + c.g * c.alpha,
-                     b * alpha + c.b * c.alpha, 1.0 - (1.0 - alpha) * (1.0 - c.alpha));
+        return Color(r * alpha + c.r * c.alpha, g * alpha + c.g * c.alpha, b * alpha + c.b * c.alpha,
+                     1.0 - (1.0 - alpha) * (1.0 - c.alpha));
     }
 
     // Folds the weight into the colour: the final form written to an image.

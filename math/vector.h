@@ -21,9 +21,7 @@ public:
     // leaves the vector as it is.
     void normalize();
     double dot(const Vector& v) const { return x * v.x + y * v.y + z * v.z; }
-    Vector cross(const Vector& v) const {
-        return Vector(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
-    }
+    Vector cross(const Vector& v) const { return Vector(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x); }
     Vector operator+(const Vector& v) const { return Vector(x + v.x, y + v.y, z + v.z); }
     Vector operator-(const Vector& v) const { return Vector(x - v.x, y - v.y, z - v.z); }
     Vector operator*(double k) const { return Vector(k * x, k * y, k * z); }

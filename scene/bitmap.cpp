@@ -28,8 +28,8 @@ constexpr const char* howToWriteBmp3 =
 
 uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t readU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 struct Rgb {
@@ -78,8 +78,8 @@ DecodeResult unknownHeader(uint32_t headerSize) {
                                                         std::to_string(headerSize) +
                                                         " bytes), which this program does not read; " + howToWriteBmp3);
     }
-    return failure(BitmapStatus::unknownFormat, "not a bitmap: its header size " + std::to_string(headerSize) +
-                                                    " is neither 40 nor 12 bytes");
+    return failure(BitmapStatus::unknownFormat,
+                   "not a bitmap: its header size " + std::to_string(headerSize) + " is neither 40 nor 12 bytes");
 }
 
 DecodeResult parseLayout(const unsigned char* data, size_t size, Layout& layout) {
@@ -121,10 +121,10 @@ DecodeResult parseLayout(const unsigned char* data, size_t size, Layout& layout)
 
     const uint32_t bits = layout.bitCount;
     const uint32_t comp = layout.compression;
-    const bool supported = (comp == compressionNone && (bits == 1 || bits == 4 || bits == 8 || bits == 16 ||
-                                                        bits == 24 || bits == 32)) ||
-                           (comp == compressionRle8 && bits == 8) || (comp == compressionRle4 && bits == 4) ||
-                           (comp == compressionBitFields && (bits == 16 || bits == 32));
+    const bool supported =
+        (comp == compressionNone && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+        (comp == compressionRle8 && bits == 8) || (comp == compressionRle4 && bits == 4) ||
+        (comp == compressionBitFields && (bits == 16 || bits == 32));
     if (!supported) {
         return conversionError(std::to_string(bits) + " bits per pixel with compression " + std::to_string(comp) +
                                " is not a form this program reads");
@@ -231,7 +231,8 @@ DecodeResult decodeRunLength(const unsigned char* data, size_t size, const Layou
     int64_t y = 0;
     auto emit = [&](uint32_t index) {
         if (index >= l.palette.size()) return false;
-        if (x < l.width && y < l.height) put(out, l.width, static_cast<int32_t>(x), static_cast<int32_t>(y), l.palette[index]);
+        if (x < l.width && y < l.height)
+            put(out, l.width, static_cast<int32_t>(x), static_cast<int32_t>(y), l.palette[index]);
         ++x;
         return true;
     };
@@ -282,13 +283,13 @@ DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, s
 
     const size_t bytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 3;
     if (bytes > pixelBudget) {
-        return failure(BitmapStatus::outOfMemory, "its " + std::to_string(layout.width) + " × " +
-                                                      std::to_string(layout.height) + " pixels need " +
-                                                      mebibytes(bytes) + ", more than the " + mebibytes(pixelBudget) +
-                                                      " of texture memory left");
+        return failure(BitmapStatus::outOfMemory,
+                       "its " + std::to_string(layout.width) + " × " + std::to_string(layout.height) + " pixels need " +
+                           mebibytes(bytes) + ", more than the " + mebibytes(pixelBudget) + " of texture memory left");
     }
     auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    if (pixels == nullptr) return failure(BitmapStatus::outOfMemory, "no memory for " + mebibytes(bytes) + " of pixels");
+    if (pixels == nullptr)
+        return failure(BitmapStatus::outOfMemory, "no memory for " + mebibytes(bytes) + " of pixels");
 
     const bool runLength = layout.compression == compressionRle8 || layout.compression == compressionRle4;
     DecodeResult decoded =

@@ -15,10 +15,10 @@ struct Bitmap {
 
 enum class BitmapStatus {
     ok,
-    cannotOpen,        // not a regular file we could open and map (or an empty one)
-    unknownFormat,     // a bitmap header of a size we do not know
-    conversionError,   // anything malformed, truncated or unsupported
-    outOfMemory,       // beyond the memory allowed, or none to be had
+    cannotOpen,       // not a regular file we could open and map (or an empty one)
+    unknownFormat,    // a bitmap header of a size we do not know
+    conversionError,  // anything malformed, truncated or unsupported
+    outOfMemory,      // beyond the memory allowed, or none to be had
 };
 
 // How a decode went and, when it failed, why in words.

@@ -214,8 +214,9 @@ std::string imagePlaneProblem() {
 // standard error, the rendering goes on.
 void SceneReader::warnAboutThePicture() const {
     if (firstPrimitiveLine_ > 0 && materialsRead_ == 0) {
-        warn(firstPrimitiveLine_, "no material statement: every primitive uses an all-zero material and renders "
-                                  "black; put a material before the primitives");
+        warn(firstPrimitiveLine_,
+             "no material statement: every primitive uses an all-zero material and renders "
+             "black; put a material before the primitives");
     }
     if (firstPrimitiveLine_ > 0 && lightCount == 0) {
         warn(0, "no light_position: only the ambient term lights the scene");
@@ -364,11 +365,13 @@ void SceneReader::texture() {
     const TextureLoad loaded = textures.load(path.c_str());
     const std::string shown = "texture '" + printable(path) + "': ";
     if (loaded.tableFull) {
-        diagnose(nameStart, shown + loaded.problem + ", so it is not loaded and textured primitives after it show "
-                                    "their material's colour");
+        diagnose(nameStart, shown + loaded.problem +
+                                ", so it is not loaded and textured primitives after it show "
+                                "their material's colour");
     } else if (!loaded.loaded) {
-        diagnose(nameStart, shown + loaded.problem + "; the slot stays empty and its primitives show their "
-                                    "material's colour");
+        diagnose(nameStart, shown + loaded.problem +
+                                "; the slot stays empty and its primitives show their "
+                                "material's colour");
     }
 }
 
@@ -436,7 +439,8 @@ void SceneReader::primitive(const std::string& keyword, ObjectType type) {
         o.height *= -1.0;
         break;
     case typeTriangle:
-        corners([&](int i, bool last) { point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", vertex, o.vertices[i]); });
+        corners(
+            [&](int i, bool last) { point(last ? "<%lf, %lf, %lf> " : "<%lf, %lf, %lf>, ", vertex, o.vertices[i]); });
         break;
     case typeSmoothTriangle:
         corners([&](int i, bool last) {

@@ -12,9 +12,9 @@
 // trace/intersect.cpp. Each of these switches over every kind without a
 // default, so the compiler names any place a new kind is missing.
 enum ObjectType : int32_t {
-    typeEllipsoid = 0,             // sphere and squished_sphere
+    typeEllipsoid = 0,  // sphere and squished_sphere
     typeTriangle = 1,
-    typeSmoothTriangle = 2,        // stored, never hit
+    typeSmoothTriangle = 2,  // stored, never hit
     typeTexturedTriangle = 3,
     typeSmoothTexturedTriangle = 4,  // stored, never hit
     typeTexturedSphere = 5,
@@ -35,10 +35,10 @@ struct SceneObject {
     ObjectType type = typeEllipsoid;
     int32_t material = 0;
     int32_t texture = 0;
-    Triple center;       // ellipsoid centre, cylinder base point, cone apex
-    double radius = 0.0; // for an ellipsoid the largest of its radii
+    Triple center;        // ellipsoid centre, cylinder base point, cone apex
+    double radius = 0.0;  // for an ellipsoid the largest of its radii
     Triple radii;
-    double height = 0.0; // a cone's height is stored negated (apex form)
+    double height = 0.0;  // a cone's height is stored negated (apex form)
     Vector vertices[3];
     Vector normals[3];
     double texU[3] = {0.0, 0.0, 0.0};

@@ -72,9 +72,7 @@ size_t TextureTable::bytesInUse() const {
     return bytes;
 }
 
-bool TextureTable::hasImage(int32_t slot) const {
-    return slot >= 0 && slot < maxTextures && images[slot] != nullptr;
-}
+bool TextureTable::hasImage(int32_t slot) const { return slot >= 0 && slot < maxTextures && images[slot] != nullptr; }
 
 namespace {
 

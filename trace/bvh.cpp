@@ -93,11 +93,13 @@ constexpr double windowRounding = 1e-12;
 thread_local Bvh::Counters threadCounters;
 
 bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
-bool sizeWithin(double v) { return std::isfinite(v) && std::fabs(v) >= smallestBounded && std::fabs(v) <= largestBounded; }
+bool sizeWithin(double v) {
+    return std::isfinite(v) && std::fabs(v) >= smallestBounded && std::fabs(v) <= largestBounded;
+}
 
 struct Bounded {
-    Bvh::Box box;     // tight, padded later
-    double pad;       // geometric part of the padding
+    Bvh::Box box;                // tight, padded later
+    double pad;                  // geometric part of the padding
     double quadricSpread = 0.0;  // r_max / r_min² for ellipsoids and cylinders
     double scalePad = 0.0;       // padding per unit of the scene's scale (cones)
     int32_t index;
@@ -205,7 +207,6 @@ Kind classify(const SceneObject& o, Bounded& b) {
     return Kind::never;
 }
 
-
 double halfArea(const Bvh::Box& b) {
     const double dx = b.hi[0] - b.lo[0], dy = b.hi[1] - b.lo[1], dz = b.hi[2] - b.lo[2];
     return dx * dy + dy * dz + dz * dx;
@@ -290,7 +291,8 @@ void Bvh::build() {
             coneIndices_.push_back(i);
             [[fallthrough]];
         case Kind::bounded:
-            for (int a = 0; a < 3; ++a) scale = std::max(scale, std::max(std::fabs(b.box.lo[a]), std::fabs(b.box.hi[a])));
+            for (int a = 0; a < 3; ++a)
+                scale = std::max(scale, std::max(std::fabs(b.box.lo[a]), std::fabs(b.box.hi[a])));
             items.push_back(b);
             break;
         case Kind::unbounded:

@@ -60,11 +60,10 @@ private:
     Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
     const Node& node(int32_t id) const { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
 
-    std::vector<NodePair> pairs_;   // node id 2·p + s is pairs_[p].child[s]; the root is id 0
-    std::vector<int32_t> indices_;    // object indices, grouped by leaf
-    std::vector<int32_t> unbounded_;  // objects every ray tests, in table order
+    std::vector<NodePair> pairs_;       // node id 2·p + s is pairs_[p].child[s]; the root is id 0
+    std::vector<int32_t> indices_;      // object indices, grouped by leaf
+    std::vector<int32_t> unbounded_;    // objects every ray tests, in table order
     std::vector<int32_t> coneIndices_;  // bounded cones by increasing k2
     std::vector<double> coneSlopes_;    // their k2, for the binary search
-    double sceneScale_ = 0.0;         // largest coordinate magnitude a bounded ray may have
+    double sceneScale_ = 0.0;           // largest coordinate magnitude a bounded ray may have
 };
-

@@ -10,8 +10,8 @@ namespace {
 // it lies beyond hitEpsilon, else t1: a ray that starts inside meets the far
 // wall. Not-a-number or negative discriminants miss.
 struct Roots {
-    double t;        // the candidate
-    double second;   // t2 = (−b − s) / 2a
+    double t;       // the candidate
+    double second;  // t2 = (−b − s) / 2a
 };
 
 bool solveQuadratic(double a, double b, double c, Roots& roots) {
@@ -192,8 +192,7 @@ void surfaceAt(const SceneObject& o, const Hit& hit, Vector& normal, Color& text
     switch (o.type) {
     case typeEllipsoid:
     case typeTexturedSphere:
-        normal = Vector((p.x - o.center.x) / o.radii.x, (p.y - o.center.y) / o.radii.y,
-                        (p.z - o.center.z) / o.radii.z);
+        normal = Vector((p.x - o.center.x) / o.radii.x, (p.y - o.center.y) / o.radii.y, (p.z - o.center.z) / o.radii.z);
         if (o.type == typeTexturedSphere && showsTexture(o)) {
             // Parallel projection along z of the bounding square onto the image.
             const double r = o.radius;

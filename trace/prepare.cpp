@@ -29,8 +29,8 @@ void noteOpaqueBlockers() {
     for (const Material& m : materials) alphasBounded = alphasBounded && m.transparency >= 0.0 && m.transparency <= 1.0;
     for (int i = 0; i < maxMaterials; ++i) {
         const Material& m = materials[i];
-        prepared.opaqueBlocker[i] = m.transparency == 0.0 && m.surfaceColor.alpha == 1.0 && m.specularColor.alpha == 1.0 &&
-                           (!(m.specular > 0.0) || alphasBounded);
+        prepared.opaqueBlocker[i] = m.transparency == 0.0 && m.surfaceColor.alpha == 1.0 &&
+                                    m.specularColor.alpha == 1.0 && (!(m.specular > 0.0) || alphasBounded);
     }
 }
 

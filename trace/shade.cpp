@@ -30,8 +30,8 @@ namespace {
 // Per light: Blinn's half vector between the light and the viewer gives the
 // highlight, the cosine between normal and light the diffuse term. A shadow
 // ray towards the light lets through 1 − alpha of whatever it meets first.
-void addLight(Color& A, const Material& M, const Color& S, double opacity, const Vector& lightPosition,
-              const Vector& D, const Vector& P, const Vector& N, int depth, int selfIndex) {
+void addLight(Color& A, const Material& M, const Color& S, double opacity, const Vector& lightPosition, const Vector& D,
+              const Vector& P, const Vector& N, int depth, int selfIndex) {
     const Vector Lv = P - lightPosition;
     Vector L = -1 * Lv;
     L.normalize();
@@ -66,8 +66,8 @@ void addReflection(Color& A, const Material& M, const Vector& D, const Vector& P
     if (reflected.hit) A = A.blend(reflected.color * M.specular);
 }
 
-void addRefraction(Color& A, const Material& M, double opacity, const Vector& D, const Vector& P,
-                   const Vector& N, int depth) {
+void addRefraction(Color& A, const Material& M, double opacity, const Vector& D, const Vector& P, const Vector& N,
+                   int depth) {
     Vector T;
     if (!refractDirection(D, N, M.insideIndex, M.outsideIndex, T)) return;
     const TraceResult refracted = trace(Ray{T, P}, depth + 1, -1);

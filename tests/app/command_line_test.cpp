@@ -16,7 +16,8 @@ CommandLine parse(std::vector<const char*> args) {
 }
 
 TEST(CommandLine, UsageForTheWrongNumberOfArguments) {
-    for (const auto& args : std::vector<std::vector<const char*>>{{}, {"a"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5"}}) {
+    for (const auto& args :
+         std::vector<std::vector<const char*>>{{}, {"a"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5"}}) {
         const CommandLine c = parse(args);
         EXPECT_EQ(c.action, CommandLine::Action::refuse);
         EXPECT_EQ(c.exitStatus, 2);
@@ -43,8 +44,10 @@ TEST(CommandLine, ResolutionAndFiles) {
         std::vector<const char*> args;
         int resolution;
     };
-    const Case cases[] = {{{"scene.scn", "out.ppm"}, 300}, {{"512", "scene.scn", "out.ppm"}, 512},
-                          {{"2", "scene.scn", "out.ppm"}, 2},   {{"900", "scene.scn", "out.ppm"}, 900},
+    const Case cases[] = {{{"scene.scn", "out.ppm"}, 300},
+                          {{"512", "scene.scn", "out.ppm"}, 512},
+                          {{"2", "scene.scn", "out.ppm"}, 2},
+                          {{"900", "scene.scn", "out.ppm"}, 900},
                           {{" 64x", "scene.scn", "out.ppm"}, 64}};
     for (const Case& c : cases) {
         const CommandLine parsed = parse(c.args);
@@ -78,7 +81,8 @@ TEST(CommandLine, RefusedValues) {
         {{"abc", "a", "b"}, "resolution 'abc' refused: it must be a whole number from 2 to 900\n"},
         {{"99999999999999999999", "a", "b"},
          "resolution '99999999999999999999' refused: it must be a whole number from 2 to 900\n"},
-        {{longName.c_str(), "b"}, "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
+        {{longName.c_str(), "b"},
+         "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
         {{"64", "a", longName.c_str()},
          "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
     };

@@ -61,8 +61,8 @@ TEST_F(PPMTest, SamplesAreTruncatedAndKeptInRange) {
         double component;
         int sample;
     };
-    const Case cases[] = {{1.0, 255}, {0.999, 254}, {0.5, 127}, {0.0, 0}, {-0.5, 0}, {std::nan(""), 0},
-                          {2.0, 255}, {INFINITY, 255}, {-INFINITY, 0}, {1e300, 255}};
+    const Case cases[] = {{1.0, 255},        {0.999, 254}, {0.5, 127},      {0.0, 0},       {-0.5, 0},
+                          {std::nan(""), 0}, {2.0, 255},   {INFINITY, 255}, {-INFINITY, 0}, {1e300, 255}};
     for (const Case& c : cases) EXPECT_EQ(ppmSample(c.component), c.sample) << c.component;
 }
 

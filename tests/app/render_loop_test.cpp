@@ -10,8 +10,8 @@
 
 #include "app/render_state.h"
 #include "scene/scene_tables.h"
-#include "trace/prepare.h"
 #include "test_support.h"
+#include "trace/prepare.h"
 
 namespace {
 

@@ -18,7 +18,8 @@ protected:
         writeFile(dir_ + "/scene.scn", smallScene());
     }
     CommandResult run(const std::string& args, const std::string& env = "env -u DISPLAY") {
-        return runCommand("cd " + dir_ + " && " + env + " " + glimmerPath() + " " + args + " 2>" + dir_ + "/stderr.txt");
+        return runCommand("cd " + dir_ + " && " + env + " " + glimmerPath() + " " + args + " 2>" + dir_ +
+                          "/stderr.txt");
     }
     std::string dir_;
 };
@@ -32,11 +33,13 @@ const std::string doneLines =
 TEST_F(BatchTest, RendersAndReportsInOrder) {
     const CommandResult r = run("64 scene.scn out.ppm");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(maskTimings(r.output), "Raytracing from file scene.scn into out.ppm at [64x64]\n"
-                                     "[reading data]\n"
-                                     "Read 3 objects; 2 lights\n"
-                                     "[raytracing]\n"
-                                     "[writing output]\n" + doneLines);
+    EXPECT_EQ(maskTimings(r.output),
+              "Raytracing from file scene.scn into out.ppm at [64x64]\n"
+              "[reading data]\n"
+              "Read 3 objects; 2 lights\n"
+              "[raytracing]\n"
+              "[writing output]\n" +
+                  doneLines);
     const size_t at = r.output.find(" including I/O in ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(r.output[at + 18])));
@@ -116,8 +119,10 @@ TEST_F(BatchTest, UsageAndRefusals) {
 // Which image targets are refused before anything is rendered, and which
 // are written. A refused target keeps its bytes.
 TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
-    runCommand("cd " + dir_ + " && ln -s scene.scn link.scn && ln scene.scn hard.scn && printf 'P3\\n1 1\\n255\\n0 0 0\\n' "
-               ">earlier.ppm && printf '\\211PNG\\r\\n\\032\\nrest' >earlier.png && : >empty.ppm && echo notes >notes.txt");
+    runCommand(
+        "cd " + dir_ +
+        " && ln -s scene.scn link.scn && ln scene.scn hard.scn && printf 'P3\\n1 1\\n255\\n0 0 0\\n' "
+        ">earlier.ppm && printf '\\211PNG\\r\\n\\032\\nrest' >earlier.png && : >empty.ppm && echo notes >notes.txt");
     struct Case {
         const char* name;
         std::string args;
@@ -126,8 +131,8 @@ TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
         std::string file;     // the file that must keep its bytes, when refused
     };
     const Case cases[] = {
-        {"the scene itself", "8 scene.scn scene.scn", 2,
-         "image file refused: it is the scene file itself: scene.scn\n", "scene.scn"},
+        {"the scene itself", "8 scene.scn scene.scn", 2, "image file refused: it is the scene file itself: scene.scn\n",
+         "scene.scn"},
         {"a link to the scene", "8 scene.scn link.scn", 2,
          "image file refused: it is the scene file itself: link.scn\n", "scene.scn"},
         {"a hard link to the scene", "8 scene.scn hard.scn", 2,
@@ -156,8 +161,8 @@ TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
     }
     // Standard output as the image: written straight into the pipe, after
     // the lines printed so far.
-    const CommandResult toStdout = runCommand("cd " + dir_ + " && env -u DISPLAY " + glimmerPath() +
-                                              " 8 scene.scn /dev/stdout 2>/dev/null");
+    const CommandResult toStdout =
+        runCommand("cd " + dir_ + " && env -u DISPLAY " + glimmerPath() + " 8 scene.scn /dev/stdout 2>/dev/null");
     EXPECT_EQ(toStdout.status, 0);
     EXPECT_NE(toStdout.output.find("[writing output]\nP3\n# CREATOR: Tobrin's raytracing program\n8 8\n255\n"),
               std::string::npos);
@@ -167,7 +172,8 @@ TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
 // permission bits, a link keeps pointing at the image, and no temporary file
 // is left behind.
 TEST_F(BatchTest, ImagesAreWrittenThroughATemporaryFile) {
-    runCommand("cd " + dir_ + " && : >kept.ppm && chmod 640 kept.ppm && mkdir pictures && ln -s pictures/out.ppm link.ppm");
+    runCommand("cd " + dir_ +
+               " && : >kept.ppm && chmod 640 kept.ppm && mkdir pictures && ln -s pictures/out.ppm link.ppm");
     EXPECT_EQ(run("8 scene.scn kept.ppm").status, 0);
     EXPECT_EQ(runCommand("stat -c %a " + dir_ + "/kept.ppm").output, "640\n");
     EXPECT_EQ(run("8 scene.scn link.ppm").status, 0);

@@ -72,7 +72,8 @@ TEST(Golden, ShadowOnALitFloor) {
     const int expected = static_cast<int>(255 * sum / 9);
     const int actual = std::atoi(pixel(r.image, x, y).c_str());
     EXPECT_NEAR(actual, expected, 1);
-    EXPECT_EQ(pixel(r.image, x, y), std::to_string(actual) + " " + std::to_string(actual) + " " + std::to_string(actual));
+    EXPECT_EQ(pixel(r.image, x, y),
+              std::to_string(actual) + " " + std::to_string(actual) + " " + std::to_string(actual));
 }
 
 TEST(Golden, Showcase) {

@@ -46,9 +46,12 @@ inline std::string maskTimings(const std::string& text) {
     for (const std::string& line : splitLines(text)) {
         const std::string everything = " Completed everything including I/O in ";
         const std::string rendering = " Completed rendering in ";
-        if (line.rfind(everything, 0) == 0) out += everything + "# seconds.\n";
-        else if (line.rfind(rendering, 0) == 0) out += rendering + "# seconds\n";
-        else out += line + "\n";
+        if (line.rfind(everything, 0) == 0)
+            out += everything + "# seconds.\n";
+        else if (line.rfind(rendering, 0) == 0)
+            out += rendering + "# seconds\n";
+        else
+            out += line + "\n";
     }
     return out;
 }

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "program_runner.h"
-#include "window_close.h"
 #include "test_support.h"
+#include "window_close.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ protected:
         }
         dir_ = makeTempDir();
         display_ = ":" + std::to_string(100 + getpid() % 800);
-        xvfbPid_ = trim(runCommand("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!").output);
+        xvfbPid_ = trim(
+            runCommand("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!").output);
         ASSERT_TRUE(waitFor([&] { return x("xdpyinfo >/dev/null 2>&1").status == 0; }, 20)) << "Xvfb did not start";
     }
     void TearDown() override {
@@ -60,11 +61,13 @@ protected:
     // Starts glimmer in the background and waits for its render thread to
     // end. Its exit status lands in status.txt.
     void startGlimmer(const std::string& args, const std::string& environment = "") {
-        runCommand("cd " + dir_ + " && (DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + environment + " " + glimmerPath() + " " + args +
+        runCommand("cd " + dir_ + " && (DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + environment + " " +
+                   glimmerPath() + " " + args +
                    " >stdout.txt 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
         ASSERT_TRUE(waitFor([&] { return !trim(readFile(dir_ + "/pid.txt")).empty(); }, 10));
         glimmerPid_ = trim(readFile(dir_ + "/pid.txt"));
-        ASSERT_TRUE(waitFor([&] { return readFile(dir_ + "/stdout.txt").find("[exiting thread]") != std::string::npos; }, 120))
+        ASSERT_TRUE(
+            waitFor([&] { return readFile(dir_ + "/stdout.txt").find("[exiting thread]") != std::string::npos; }, 120))
             << readFile(dir_ + "/stdout.txt") << readFile(dir_ + "/stderr.txt");
         windowId_ = trim(x("xdotool search --name '^Glintbox$' | head -1").output);
         ASSERT_FALSE(windowId_.empty());
@@ -115,15 +118,16 @@ TEST_F(WindowTest, ShowsTheFinishedPictureItWrote) {
     int worst = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        const CommandResult shot =
-            x("import -window " + windowId_ + " -depth 8 ppm:- 2>/dev/null | convert ppm:- -depth 8 -compress none ppm:-");
+        const CommandResult shot = x("import -window " + windowId_ +
+                                     " -depth 8 ppm:- 2>/dev/null | convert ppm:- -depth 8 -compress none ppm:-");
         Image screen;
         ASSERT_TRUE(parsePlainPPM(shot.output, screen)) << shot.output.substr(0, 200);
         ASSERT_EQ(screen.width, 64);
         ASSERT_EQ(screen.height, 64);
         worst = 0;
         for (size_t i = 0; i < screen.rgb.size(); ++i) {
-            const int d = std::abs(static_cast<unsigned char>(screen.rgb[i]) - static_cast<unsigned char>(written.rgb[i]));
+            const int d =
+                std::abs(static_cast<unsigned char>(screen.rgb[i]) - static_cast<unsigned char>(written.rgb[i]));
             if (d > worst) worst = d;
         }
         if (worst <= 1) break;

@@ -22,9 +22,9 @@ struct Picture {
 
 Picture colourPicture() {
     Picture p{5, 3, {}};
-    const int values[] = {255, 0,  0,  0,  255, 0,   0,   0,   255, 255, 255, 255, 0,   0,   0,
-                          10,  20, 30, 40, 50,  60,  70,  80,  90,  100, 110, 120, 130, 140, 150,
-                          5,   200, 90, 4,  5,   6,   7,   8,   9,   200, 100, 50,  255, 255, 0};
+    const int values[] = {255, 0,   0,  0,  255, 0,  0,  0,  255, 255, 255, 255, 0,   0,   0,
+                          10,  20,  30, 40, 50,  60, 70, 80, 90,  100, 110, 120, 130, 140, 150,
+                          5,   200, 90, 4,  5,   6,  7,  8,  9,   200, 100, 50,  255, 255, 0};
     for (int v : values) p.rgb.push_back(static_cast<unsigned char>(v));
     return p;
 }
@@ -204,8 +204,8 @@ TEST(Bitmap, FourBitRunLengths) {
     w.bytes += std::string("\x05\x12\x00\x00\x00\x03\x20\x10\x00\x01", 10);
     Bitmap b;
     ASSERT_EQ(decodeString(w.bytes, b), BitmapStatus::ok);
-    const unsigned char expected[] = {0, 255, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255, 0,
-                                      255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+    const unsigned char expected[] = {0,   255, 0, 255, 0, 0,   0, 255, 0, 255, 0, 0, 0, 255, 0,
+                                      255, 0,   0, 0,   0, 255, 0, 255, 0, 0,   0, 0, 0, 0,   0};
     EXPECT_EQ(0, std::memcmp(b.pixels, expected, sizeof expected));
     std::free(b.pixels);
 }
@@ -228,28 +228,97 @@ TEST(Bitmap, HostileFilesFailCleanly) {
         {"valid reference", valid8(), BitmapStatus::ok},
         {"empty", "", BitmapStatus::conversionError},
         {"just the magic", "BM", BitmapStatus::conversionError},
-        {"header size 64", [] { DibWriter w; w.u32(64); w.bytes += std::string(60, '\0'); return w.bytes; }(),
+        {"header size 64",
+         [] {
+             DibWriter w;
+             w.u32(64);
+             w.bytes += std::string(60, '\0');
+             return w.bytes;
+         }(),
          BitmapStatus::unknownFormat},
         {"truncated pixels", valid8().substr(0, valid8().size() - 3), BitmapStatus::conversionError},
         {"truncated header", valid8().substr(0, 20), BitmapStatus::conversionError},
         {"palette index past the table",
-         [&] { std::string d = valid8(); d[d.size() - 8] = '\x05'; return d; }(), BitmapStatus::conversionError},
-        {"too wide", [] { DibWriter w; w.info(20000, 1, 24, 0); w.bytes += std::string(60000, '\0'); return w.bytes; }(),
+         [&] {
+             std::string d = valid8();
+             d[d.size() - 8] = '\x05';
+             return d;
+         }(),
          BitmapStatus::conversionError},
-        {"width overflows", [] { DibWriter w; w.info(0x7FFFFFFF, 0x7FFFFFFF, 32, 0); return w.bytes; }(),
+        {"too wide",
+         [] {
+             DibWriter w;
+             w.info(20000, 1, 24, 0);
+             w.bytes += std::string(60000, '\0');
+             return w.bytes;
+         }(),
          BitmapStatus::conversionError},
-        {"claims more rows than it holds", [] { DibWriter w; w.info(4, 4000, 24, 0); w.bytes += std::string(48, '\0'); return w.bytes; }(),
+        {"width overflows",
+         [] {
+             DibWriter w;
+             w.info(0x7FFFFFFF, 0x7FFFFFFF, 32, 0);
+             return w.bytes;
+         }(),
          BitmapStatus::conversionError},
-        {"zero width", [] { DibWriter w; w.info(0, 1, 24, 0); return w.bytes; }(), BitmapStatus::conversionError},
-        {"two bits per pixel", [] { DibWriter w; w.info(1, 1, 2, 0); w.bytes += std::string(40, '\0'); return w.bytes; }(),
+        {"claims more rows than it holds",
+         [] {
+             DibWriter w;
+             w.info(4, 4000, 24, 0);
+             w.bytes += std::string(48, '\0');
+             return w.bytes;
+         }(),
          BitmapStatus::conversionError},
-        {"huge used-colour count", [] { DibWriter w; w.info(1, 1, 8, 0, 0xFFFFFFFFu); return w.bytes; }(),
+        {"zero width",
+         [] {
+             DibWriter w;
+             w.info(0, 1, 24, 0);
+             return w.bytes;
+         }(),
          BitmapStatus::conversionError},
-        {"top-down run lengths", [] { DibWriter w; w.info(1, -1, 8, 1, 1); w.u32(0); w.bytes += std::string("\x01\x00\x00\x01", 4); return w.bytes; }(),
+        {"two bits per pixel",
+         [] {
+             DibWriter w;
+             w.info(1, 1, 2, 0);
+             w.bytes += std::string(40, '\0');
+             return w.bytes;
+         }(),
          BitmapStatus::conversionError},
-        {"run lengths without an end", [] { DibWriter w; w.info(4, 2, 8, 1, 1); w.u32(0); w.bytes += std::string("\x04\x00", 2); return w.bytes; }(),
+        {"huge used-colour count",
+         [] {
+             DibWriter w;
+             w.info(1, 1, 8, 0, 0xFFFFFFFFu);
+             return w.bytes;
+         }(),
          BitmapStatus::conversionError},
-        {"pixel offset past the end", [] { DibWriter f; f.bytes = "BM"; f.u32(0); f.u32(0); f.u32(0xFFFFFFF0u); DibWriter w; w.info(1, 1, 24, 0); return f.bytes + w.bytes + std::string(4, '\0'); }(),
+        {"top-down run lengths",
+         [] {
+             DibWriter w;
+             w.info(1, -1, 8, 1, 1);
+             w.u32(0);
+             w.bytes += std::string("\x01\x00\x00\x01", 4);
+             return w.bytes;
+         }(),
+         BitmapStatus::conversionError},
+        {"run lengths without an end",
+         [] {
+             DibWriter w;
+             w.info(4, 2, 8, 1, 1);
+             w.u32(0);
+             w.bytes += std::string("\x04\x00", 2);
+             return w.bytes;
+         }(),
+         BitmapStatus::conversionError},
+        {"pixel offset past the end",
+         [] {
+             DibWriter f;
+             f.bytes = "BM";
+             f.u32(0);
+             f.u32(0);
+             f.u32(0xFFFFFFF0u);
+             DibWriter w;
+             w.info(1, 1, 24, 0);
+             return f.bytes + w.bytes + std::string(4, '\0');
+         }(),
          BitmapStatus::conversionError},
     };
     for (const Case& c : cases) {

@@ -35,8 +35,8 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
              EXPECT_EQ(objects[0].radius, 1);
              expectTriple(objects[0].radii, 1, 1, 1);
          }},
-        {"brace on its own line stops the reader", "sphere { <0, 0, -5>, 1\n}\n",
-         "unrecognized keyword }\n", false, [] { EXPECT_EQ(objectCount, 1); }},
+        {"brace on its own line stops the reader", "sphere { <0, 0, -5>, 1\n}\n", "unrecognized keyword }\n", false,
+         [] { EXPECT_EQ(objectCount, 1); }},
         {"triangle brace may stand on the next line",
          "triangle { <0, 0, 0>, <1, 0, 0>, <0, 1, 0>\n} this line is skipped\nsphere { <0, 0, 0>, 2 }\n",
          "Read 2 objects; 0 lights\n", true,
@@ -46,8 +46,8 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
              expectVector(objects[0].faceNormal, 0, 0, 1);
              EXPECT_EQ(objects[1].radius, 2);
          }},
-        {"blank before the comma leaves the height 0", "cylinder { <0, 0, 0>, 1 , 2 }\n",
-         "Read 1 objects; 0 lights\n", true,
+        {"blank before the comma leaves the height 0", "cylinder { <0, 0, 0>, 1 , 2 }\n", "Read 1 objects; 0 lights\n",
+         true,
          [] {
              EXPECT_EQ(objects[0].type, typeCylinder);
              EXPECT_EQ(objects[0].radius, 1);
@@ -60,8 +60,8 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
         {"keyword case matters", "Sphere { <0, 0, 0>, 1 }\n", "unrecognized keyword Sphere\n", false, [] {}},
         {"comment needs a blank after the hash", "#ball\n", "unrecognized keyword #ball\n", false, [] {}},
         {"trailing comment", "sphere { <0, 0, 0>, 1 } # ball\n", "Read 1 objects; 0 lights\n", true, [] {}},
-        {"a /* comment covers one line only", "/* first line\nsecond line */\n", "unrecognized keyword second\n",
-         false, [] {}},
+        {"a /* comment covers one line only", "/* first line\nsecond line */\n", "unrecognized keyword second\n", false,
+         [] {}},
         {"25-character word is no keyword", "smooth_textured_triangleX { }\n",
          "unrecognized keyword smooth_textured_triangleX\n", false, [] {}},
         {"squished sphere takes its largest radius", "squished_sphere { <1, 2, 3>, <1, 3, 2> }\n",
@@ -70,8 +70,8 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
              expectTriple(objects[0].radii, 1, 3, 2);
              EXPECT_EQ(objects[0].radius, 3);
          }},
-        {"cone is stored by its apex", "translate { 1 0 0 }\ncone { <0, 1, 0>, 1, 2 }\n",
-         "Read 1 objects; 0 lights\n", true,
+        {"cone is stored by its apex", "translate { 1 0 0 }\ncone { <0, 1, 0>, 1, 2 }\n", "Read 1 objects; 0 lights\n",
+         true,
          [] {
              expectTriple(objects[0].center, 1, 3, 0);
              EXPECT_EQ(objects[0].height, -2);
@@ -90,8 +90,7 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
          }},
         {"degenerate triangle keeps a zero normal", "triangle { <1, 1, 1>, <1, 1, 1>, <1, 1, 1> }\n",
          "Read 1 objects; 0 lights\n", true, [] { expectVector(objects[0].faceNormal, 0, 0, 0); }},
-        {"eye and image",
-         "eye { 0 1 -6 }\nimage { <-2 3 -2> <2 3 -2>\n <2 -1 -2> <-2 -1 -2> }\n",
+        {"eye and image", "eye { 0 1 -6 }\nimage { <-2 3 -2> <2 3 -2>\n <2 -1 -2> <-2 -1 -2> }\n",
          "Read 0 objects; 0 lights\n", true,
          [] {
              expectVector(eye, 0, 1, -6);
@@ -102,7 +101,8 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
          }},
         {"material fills its entry and becomes current",
          "material { <0.5 0.6 0.7> <1 0.9 0.8> <0.1 0.2 0.3 40> 0.25 <1.5 1.1> }\n"
-         "material { <2 0 0> <0 0 0> <0 0 0 0> 0 <1 1> }\n" + sphereLine,
+         "material { <2 0 0> <0 0 0> <0 0 0 0> 0 <1 1> }\n" +
+             sphereLine,
          "Read 1 objects; 0 lights\n", true,
          [] {
              const Material& m = materials[0];
@@ -133,7 +133,8 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
          }},
         {"smooth textured triangle with commas in its u-v pair",
          "smooth_textured_triangle { <1, 2, 3>, <0, 0, 1>, <0.5, 0.5>, <4, 5, 6>, <0, 0, 1>, <1 1>, "
-         "<7, 8, 9>, <0, 0, 1>, <0 1> }\n" + sphereLine,
+         "<7, 8, 9>, <0, 0, 1>, <0 1> }\n" +
+             sphereLine,
          "Read 2 objects; 0 lights\n", true,
          [] {
              const SceneObject& o = objects[0];
@@ -180,11 +181,12 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
         {"a long line leaves its remainder to be read as words",
          "sphere { <0, 0, 0>, 1 }" + std::string(140, ' ') + "extra\n", "unrecognized keyword extra\n", false,
          [] { EXPECT_EQ(objectCount, 1); }},
-        {"end of file inside a statement still counts", "light_position { 1 2", "Read 0 objects; 1 lights\n",
-         true, [] { expectVector(lightPositions[0], 1, 2, 0); }},
+        {"end of file inside a statement still counts", "light_position { 1 2", "Read 0 objects; 1 lights\n", true,
+         [] { expectVector(lightPositions[0], 1, 2, 0); }},
         {"a fourth light is read but not stored",
          "light_position { 1 0 0 }\nlight_position { 2 0 0 }\nlight_position { 3 0 0 }\n"
-         "light_position { 4 0 0 }\nlight_position { 5 0 0 }\n" + sphereLine,
+         "light_position { 4 0 0 }\nlight_position { 5 0 0 }\n" +
+             sphereLine,
          "too many lights: light_position not stored (at most 3)\nRead 1 objects; 3 lights\n", true,
          [] { expectVector(lightPositions[2], 3, 0, 0); }},
     };
@@ -260,7 +262,8 @@ TEST(SceneReader, DiagnosticsNameFileLineAndValue) {
         {"texture { missing-texture.bmp }\n",
          "test.scn:1: texture 'missing-texture.bmp': No such file or directory; the slot stays empty and its "
          "primitives show their material's colour\n"},
-        {"light_position { 1 2", "test.scn:1: light_position: expected a number for the z, found the end of the file\n"},
+        {"light_position { 1 2",
+         "test.scn:1: light_position: expected a number for the z, found the end of the file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -40,7 +40,8 @@ TEST(SceneWarnings, PicturesThatAreSurelyWrong) {
          "test.scn: warning: no eye statement: the camera looks from (0, 0, 0)\n"
          "test.scn: warning: no image statement: the camera has no image rectangle and the picture will be one "
          "colour\n"},
-        {"coinciding corners", "eye { 0 0 0 }\nimage { <-1 1 1> <1 1 1> <1 1 1> <-1 -1 1> }\n" + light + material + sphere,
+        {"coinciding corners",
+         "eye { 0 0 0 }\nimage { <-1 1 1> <1 1 1> <1 1 1> <-1 -1 1> }\n" + light + material + sphere,
          "test.scn:2: warning: image: corners 2 and 3 coincide, so the picture is squashed\n"},
         {"a corner that is not a number",
          "eye { 0 0 0 }\nimage { <-1 1 1> <1 1 1> <1 -1 nan> <-1 -1 1> }\n" + light + material + sphere,

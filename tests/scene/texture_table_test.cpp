@@ -26,7 +26,8 @@ protected:
     std::string bitmap(const std::string& name, const std::string& ppm) {
         writeFile(dir_ + "/" + name + ".ppm", ppm);
         const std::string path = dir_ + "/" + name + ".bmp";
-        EXPECT_EQ(runCommand("ppmtobmp -windows -bpp=24 " + dir_ + "/" + name + ".ppm > " + path + " 2>/dev/null").status, 0);
+        EXPECT_EQ(
+            runCommand("ppmtobmp -windows -bpp=24 " + dir_ + "/" + name + ".ppm > " + path + " 2>/dev/null").status, 0);
         return path;
     }
     std::string dir_;

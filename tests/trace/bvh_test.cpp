@@ -33,9 +33,11 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     const bool foundFast = preparedHierarchy()->findNearest(ray, skipIndex, fast);
     auto describe = [&] {
         char text[400];
-        std::snprintf(text, sizeof text, "ray (%.17g %.17g %.17g) + t (%.17g %.17g %.17g), skip %d: linear %d #%d t=%.17g, hierarchy %d #%d t=%.17g",
-                      ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z,
-                      skipIndex, foundLinear, linear.index, linear.hit.t, foundFast, fast.index, fast.hit.t);
+        std::snprintf(
+            text, sizeof text,
+            "ray (%.17g %.17g %.17g) + t (%.17g %.17g %.17g), skip %d: linear %d #%d t=%.17g, hierarchy %d #%d t=%.17g",
+            ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z, skipIndex,
+            foundLinear, linear.index, linear.hit.t, foundFast, fast.index, fast.hit.t);
         return std::string(text);
     };
     if (foundLinear != foundFast) return ::testing::AssertionFailure() << describe();
@@ -73,14 +75,34 @@ void randomScene(std::mt19937& random, int count) {
         const Vector c(pos(random), pos(random), pos(random));
         SceneObject o;
         switch (kind(random)) {
-        case 0: o = makeSphere(c, size(random)); break;
-        case 1: o = makeSphere(c, size(random)); o.radii = Triple{size(random), size(random), size(random)}; break;
-        case 2: o = makeCylinder(c, size(random), size(random) * (random() % 5 == 0 ? -1 : 2)); break;
-        case 3: o = makeCone(c, size(random), size(random) * 2); break;
-        case 4: o = makeSphere(c, size(random)); o.type = typeTexturedSphere; break;
-        case 5: o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random), 0, typeTexturedTriangle); break;
-        case 6: o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random), 0, typeSmoothTriangle); break;
-        default: o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random)); break;
+        case 0:
+            o = makeSphere(c, size(random));
+            break;
+        case 1:
+            o = makeSphere(c, size(random));
+            o.radii = Triple{size(random), size(random), size(random)};
+            break;
+        case 2:
+            o = makeCylinder(c, size(random), size(random) * (random() % 5 == 0 ? -1 : 2));
+            break;
+        case 3:
+            o = makeCone(c, size(random), size(random) * 2);
+            break;
+        case 4:
+            o = makeSphere(c, size(random));
+            o.type = typeTexturedSphere;
+            break;
+        case 5:
+            o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random), 0,
+                             typeTexturedTriangle);
+            break;
+        case 6:
+            o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random), 0,
+                             typeSmoothTriangle);
+            break;
+        default:
+            o = makeTriangle(c, c + randomUnit(random) * size(random), c + randomUnit(random) * size(random));
+            break;
         }
         addObject(o);
         if (random() % 7 == 0 && objectCount < maxObjects) addObject(o);  // a coincident twin
@@ -112,14 +134,18 @@ void checkRays(std::mt19937& random, int count) {
         const Vector origin(pos(random), pos(random), pos(random));
         Vector direction;
         switch (n % 4) {
-        case 0: direction = randomUnit(random); break;
+        case 0:
+            direction = randomUnit(random);
+            break;
         case 1: {  // axis-parallel, or with one zero component
             const double d[3] = {pos(random), pos(random), pos(random)};
             direction = Vector(n % 3 == 0 ? 0 : d[0], n % 3 == 1 ? 0 : d[1], n % 3 == 2 || n % 8 == 1 ? 0 : d[2]);
             if (n % 16 == 5) direction = Vector(0, (n % 32 < 16) ? 1 : -1, 0);
             break;
         }
-        case 2: direction = targets[pick(random)] - origin; break;
+        case 2:
+            direction = targets[pick(random)] - origin;
+            break;
         default: {  // grazing: aimed at a quadric's silhouette, just inside or outside
             const SceneObject& o = objects[random() % std::max(objectCount, 1)];
             const Vector centre(o.center.x, o.center.y + (o.type == typeCylinder ? o.height / 2 : 0), o.center.z);
@@ -176,8 +202,8 @@ TEST_F(BvhTest, ConesAgreeWithTheLinearSearchAtEverySlope) {
     EXPECT_EQ(preparedHierarchy()->coneCount(), 60);
     EXPECT_EQ(preparedHierarchy()->unboundedCount(), 0);
 
-    const double offsets[] = {0, 1e-16, -1e-16, 1e-12, -1e-12, 1e-8, -1e-8, 1e-4, -1e-4, 1.0 / 512, -1.0 / 512,
-                              1.0 / 256, -1.0 / 256, 1.0 / 128, -1.0 / 128, 0.05, -0.05};
+    const double offsets[] = {0,         1e-16,      -1e-16,    1e-12,      -1e-12,    1e-8,       -1e-8, 1e-4, -1e-4,
+                              1.0 / 512, -1.0 / 512, 1.0 / 256, -1.0 / 256, 1.0 / 128, -1.0 / 128, 0.05,  -0.05};
     for (int c = 0; c < 60; ++c) {
         const SceneObject& o = objects[c];
         const double k2 = (o.radius / o.height) * (o.radius / o.height);
@@ -281,10 +307,14 @@ TEST_F(BvhTest, DegenerateScenes) {
     };
     const Case cases[] = {
         {"no objects", [] {}},
-        {"one sphere", [] { addObject(makeSphere({0, 0, 0}, 1)); }},
+        {"one sphere",
+         [] {
+             addObject(makeSphere({0, 0, 0}, 1));
+         }},
         {"only smooth triangles",
          [] {
-             for (int i = 0; i < 50; ++i) addObject(makeTriangle({0, 0, i * 0.1}, {1, 0, 0}, {0, 1, 0}, 0, typeSmoothTriangle));
+             for (int i = 0; i < 50; ++i)
+                 addObject(makeTriangle({0, 0, i * 0.1}, {1, 0, 0}, {0, 1, 0}, 0, typeSmoothTriangle));
          }},
         {"everything in one place",
          [] {

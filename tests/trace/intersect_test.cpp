@@ -30,8 +30,18 @@ TEST(Intersect, RaysAgainstEachKind) {
         {"sphere from outside", sphere, {0, 0, -5}, {0, 0, 1}, true, 4, {0, 0, -1}, {0, 0, -1}},
         {"sphere from its centre meets the far root", sphere, {0, 0, 0}, {0, 0, 1}, true, 1, {0, 0, 1}, {0, 0, 1}},
         {"sphere left from its surface", sphere, {0, 0, -1}, {0, 0, -1}, false, 0, {}, {}},
-        {"squished sphere", [] { SceneObject o = makeSphere({0, 0, 0}, 2); o.radii = Triple{2, 1, 1}; return o; }(),
-         {-5, 0, 0}, {1, 0, 0}, true, 3, {-2, 0, 0}, {-1, 0, 0}},
+        {"squished sphere",
+         [] {
+             SceneObject o = makeSphere({0, 0, 0}, 2);
+             o.radii = Triple{2, 1, 1};
+             return o;
+         }(),
+         {-5, 0, 0},
+         {1, 0, 0},
+         true,
+         3,
+         {-2, 0, 0},
+         {-1, 0, 0}},
         {"cylinder at mid height", cylinder, {-5, 1, 0}, {1, 0, 0}, true, 4, {-1, 1, 0}, {-1, 0, 0}},
         {"cylinder at its rim", cylinder, {-5, 2, 0}, {1, 0, 0}, true, 4, {-1, 2, 0}, {-1, 0, 0}},
         {"cylinder just above its rim", cylinder, {-5, 2.001, 0}, {1, 0, 0}, false, 0, {}, {}},
@@ -40,17 +50,35 @@ TEST(Intersect, RaysAgainstEachKind) {
         {"along a cylinder's axis", cylinder, {0, 5, 0}, {0, -1, 0}, false, 0, {}, {}},
         {"cone side", cone, {-5, 1, 0}, {1, 0, 0}, true, 4.5, {-0.5, 1, 0}, {-2 / s5, 1 / s5, 0}},
         {"steep ray misses the cone", cone, {-0.9, 1, 0}, {0.3, -1, 0}, false, 0, {}, {}},
-        {"downward ray retries the far root", cone, {0.5, 10, 0}, {0, -1, 0}, true, 9, {0.5, 1, 0},
+        {"downward ray retries the far root",
+         cone,
+         {0.5, 10, 0},
+         {0, -1, 0},
+         true,
+         9,
+         {0.5, 1, 0},
          {2 / s5, 1 / s5, 0}},
         {"triangle inside", triangle, {0.25, 0.25, 1}, {0, 0, -1}, true, 1, {0.25, 0.25, 0}, {0, 0, 1}},
         {"triangle outside (weights sum 3)", triangle, {1, 1, 1}, {0, 0, -1}, false, 0, {}, {}},
         {"triangle edge (a zero weight)", triangle, {0.5, 0, 1}, {0, 0, -1}, false, 0, {}, {}},
         {"parallel to the triangle", triangle, {0, 0, 1}, {1, 0, 0}, false, 0, {}, {}},
         {"in the triangle's plane", triangle, {-1, 0.2, 0}, {1, 0, 0}, false, 0, {}, {}},
-        {"smooth triangle", makeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, typeSmoothTriangle), {0.25, 0.25, 1},
-         {0, 0, -1}, false, 0, {}, {}},
-        {"smooth textured triangle", makeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, typeSmoothTexturedTriangle),
-         {0.25, 0.25, 1}, {0, 0, -1}, false, 0, {}, {}},
+        {"smooth triangle",
+         makeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, typeSmoothTriangle),
+         {0.25, 0.25, 1},
+         {0, 0, -1},
+         false,
+         0,
+         {},
+         {}},
+        {"smooth textured triangle",
+         makeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, typeSmoothTexturedTriangle),
+         {0.25, 0.25, 1},
+         {0, 0, -1},
+         false,
+         0,
+         {},
+         {}},
     };
     for (const IntersectCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +110,8 @@ TEST(Intersect, AcceptanceNeedsAStrictlyNearerHit) {
     Hit hit;
     EXPECT_FALSE(intersectEllipsoid(ray, sphere, SearchState{true, 4.0}, hit));
     EXPECT_TRUE(intersectEllipsoid(ray, sphere, SearchState{true, 4.0000001}, hit));
-    EXPECT_FALSE(intersectCylinder(Ray{{1, 0, 0}, {-5, 1, 0}}, makeCylinder({0, 0, 0}, 1, 2), SearchState{true, 4.0}, hit));
+    EXPECT_FALSE(
+        intersectCylinder(Ray{{1, 0, 0}, {-5, 1, 0}}, makeCylinder({0, 0, 0}, 1, 2), SearchState{true, 4.0}, hit));
 }
 
 TEST(Intersect, SkipProtectsEverythingButTriangles) {

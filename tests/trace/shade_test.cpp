@@ -146,7 +146,11 @@ TEST_F(ShadeTest, ReflectionIsBlendedAfterTheLocalTerms) {
     addObject(makeSphere({0, 0, 5}, 1, 1));
     lightPositions[0] = Vector(0, 10, 10);
     SceneObject floor = makeTriangle({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
-    const Vector L = [] { Vector l(0, 10, 10); l.normalize(); return l; }();
+    const Vector L = [] {
+        Vector l(0, 10, 10);
+        l.normalize();
+        return l;
+    }();
     const double diffuse = 0.6 * 0.5 * L.z;
     const Color c = shade(floor, Ray{{0, 0, -1}, {0, 0, 5}}, Vector(0, 0, 0), Vector(0, 0, 1), 1, Color(), -1);
     expectColor(c, 0.1 + diffuse + 0.3, 0.1 + diffuse + 0.3, 0.1 + diffuse + 0.3, 1.0, 1e-12);
