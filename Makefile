@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SCENE ?= examples/scenes/showcase.scn
 IMAGE ?= showcase.ppm
 
-.PHONY: deps release run test bench clean
+.PHONY: deps release run test format-check bench clean
 
 deps:
 	@scripts/install-deps
@@ -19,7 +19,7 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target glimmer
 	./build/release/glimmer $(SCENE) $(IMAGE)
 
-test: deps
+test: deps format-check
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	cmake --preset release >/dev/null
@@ -32,6 +32,10 @@ test: deps
 	ctest --preset tsan -R WindowTest
 	ctest --preset release -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
+
+# The sources as clang-format writes them (Debian 12's clang-format 14).
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 bench: release
 	scripts/bench
