@@ -102,7 +102,7 @@ bool writeError(const char* fileName, int error, const char* consequence) {
 // may not write to.
 bool writeDirectly(const char* fileName, const std::string& bytes) {
     const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return cannotOpen(fileName, std::strerror(errno));
+    if (fd < 0) return cannotOpen(fileName, std::string("cannot open: ") + std::strerror(errno));
     const bool written = writeAll(fd, bytes);
     const int error = errno;
     if (close(fd) != 0 && written) return writeError(fileName, errno, "the file may be incomplete");

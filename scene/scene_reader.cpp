@@ -482,7 +482,7 @@ bool readScene(const char* fileName) {
         const std::string shown = printable(fileName);
         std::printf("error opening file %s\n", shown.c_str());
         if (read == FileRead::tooLarge) {
-            std::fprintf(stderr, "%s: larger than %zu MiB; not read\n", shown.c_str(), maxSceneFileBytes >> 20);
+            std::fprintf(stderr, "%s: cannot read: larger than %zu MiB\n", shown.c_str(), maxSceneFileBytes >> 20);
         } else {
             std::fprintf(stderr, "%s: cannot open: %s\n", shown.c_str(), std::strerror(errno));
         }
