@@ -13,7 +13,7 @@
 #include "app/command_line.h"
 #include "app/image_file.h"
 #include "app/platform.h"
-#include "app/ppm.h"
+#include "app/png.h"
 #include "app/render_loop.h"
 #include "app/render_state.h"
 #include "scene/scene_reader.h"
@@ -103,7 +103,7 @@ RenderReport runRenderStages(bool waitForWindow) {
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");
     premultiplyFrameBuffer();
-    report.imageWritten = writePPM(imageFileName, imageWidth, imageHeight, frameBuffer);
+    report.imageWritten = writeImage(imageFileName, imageWidth, imageHeight, frameBuffer);
     exitStatus = report.sceneRead && report.imageWritten ? 0 : 1;
 
     if (windowShown) {

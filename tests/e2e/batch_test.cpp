@@ -168,6 +168,30 @@ TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
               std::string::npos);
 }
 
+// A name ending in .png (any case) gets a PNG holding exactly the samples
+// the PPM holds, as a real decoder reads them back; a bad path fails as the
+// PPM writer does.
+TEST_F(BatchTest, PngByName) {
+    if (!haveProgram("pngtopnm") || !haveProgram("pnmtoplainpnm")) GTEST_SKIP() << "netpbm is needed";
+    ASSERT_EQ(run("61 scene.scn out.ppm").status, 0);
+    for (const char* name : {"out.png", "OUT.PNG"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run(std::string("61 scene.scn ") + name).status, 0);
+        EXPECT_EQ(runCommand("head -c 8 " + dir_ + "/" + name + " | od -An -tx1").output, " 89 50 4e 47 0d 0a 1a 0a\n");
+        Image png, ppm;
+        ASSERT_TRUE(parsePlainPPM(runCommand("pngtopnm " + dir_ + "/" + name + " | pnmtoplainpnm").output, png));
+        ASSERT_TRUE(parsePlainPPM(readFile(dir_ + "/out.ppm"), ppm));
+        EXPECT_EQ(png.width, 61);
+        EXPECT_EQ(png.rgb, ppm.rgb);
+    }
+    const CommandResult bad = run("8 scene.scn /no/such/dir/out.png");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("[writing output]\nerror opening file /no/such/dir/out.png\n[printing time status]"),
+              std::string::npos);
+    EXPECT_NE(readFile(dir_ + "/stderr.txt").find("/no/such/dir/out.png: cannot create a file in /no/such/dir"),
+              std::string::npos);
+}
+
 // The image reaches its name by a rename: an existing file keeps its
 // permission bits, a link keeps pointing at the image, and no temporary file
 // is left behind.
