@@ -3,7 +3,7 @@
 # make test  builds every configuration and runs all tests
 JOBS ?= $(shell nproc)
 SCENE ?= examples/scenes/showcase.scn
-IMAGE ?= showcase.ppm
+IMAGE ?= showcase.png
 
 .PHONY: deps release run test format-check bench clean
 

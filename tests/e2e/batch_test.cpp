@@ -154,9 +154,13 @@ TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
             EXPECT_EQ(r.output, c.refusal);
             EXPECT_EQ(readFile(dir_ + "/" + c.file), before);
         } else {
+            // The new image replaced the old one (a PNG for the .png name).
             const std::string target = c.args.substr(c.args.rfind(' ') + 1);
+            const std::string written = readFile(dir_ + "/" + target);
             Image image;
-            EXPECT_TRUE(parsePlainPPM(readFile(dir_ + "/" + target), image)) << target;
+            EXPECT_TRUE(target.ends_with(".png") ? written.size() > 16 && written.compare(1, 3, "PNG") == 0
+                                                 : parsePlainPPM(written, image))
+                << target;
         }
     }
     // Standard output as the image: written straight into the pipe, after
