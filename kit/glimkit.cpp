@@ -1,0 +1,156 @@
+#include "kit/glimkit.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "kit/look_at.h"
+#include "kit/mesh_to_scene.h"
+#include "scene/printable.h"
+
+namespace {
+
+constexpr const char* usage =
+    "usage: glimkit mesh MODEL [--fit X0,Y0,Z0,X1,Y1,Z1] [--z-up] [--output FILE]\n"
+    "       glimkit camera --eye X,Y,Z --look-at X,Y,Z [--up X,Y,Z] [--fov DEGREES] [--distance D]\n";
+
+constexpr const char* help =
+    "mesh    writes a model (OBJ, PLY, STL, ...) as triangle statements, to place after\n"
+    "        your own material statement in a scene\n"
+    "  --fit X0,Y0,Z0,X1,Y1,Z1  moves and scales the model uniformly into this box\n"
+    "  --z-up                   turns a model whose up is +z so that +z becomes +y\n"
+    "  --output FILE            writes FILE (new or empty) instead of standard output\n"
+    "camera  prints the eye and image statements of a square view\n"
+    "  --eye X,Y,Z              where the camera is\n"
+    "  --look-at X,Y,Z          the point in the middle of the picture\n"
+    "  --up X,Y,Z               the direction that is up in the picture (default 0,1,0)\n"
+    "  --fov DEGREES            the horizontal field of view (default 45)\n"
+    "  --distance D             from the eye to the image rectangle (default 1)\n"
+    "Exit status: 0 done, 1 the model could not be converted, 2 command line refused.\n";
+
+KitRun refused(const std::string& why) {
+    KitRun r;
+    r.status = 2;
+    r.errors = "glimkit: " + why + "\n" + usage;
+    return r;
+}
+
+bool number(const std::string& text, double& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+// "X,Y,Z" (or as many numbers as asked for), separated by commas.
+bool numbers(const std::string& text, double* out, int count) {
+    size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t comma = text.find(',', start);
+        const bool last = i == count - 1;
+        if (last != (comma == std::string::npos)) return false;
+        if (!number(text.substr(start, last ? std::string::npos : comma - start), out[i])) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+KitRun mesh(const std::vector<std::string>& args) {
+    MeshOptions options;
+    std::string model, output;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--z-up") {
+            options.zUp = true;
+        } else if (a == "--fit" && hasValue) {
+            double box[6];
+            if (!numbers(args[++i], box, 6)) return refused("--fit wants six numbers X0,Y0,Z0,X1,Y1,Z1");
+            for (int k = 0; k < 3; ++k) {
+                options.fitLow[k] = box[k];
+                options.fitHigh[k] = box[k + 3];
+                if (!(box[k] < box[k + 3]))
+                    return refused("--fit wants a box whose low corner lies below its high one");
+            }
+            options.fit = true;
+        } else if (a == "--output" && hasValue) {
+            output = args[++i];
+        } else if (a.rfind("--", 0) == 0 || !model.empty()) {
+            return refused("'" + printable(a) + "' is not an option of mesh");
+        } else {
+            model = a;
+        }
+    }
+    if (model.empty()) return refused("mesh wants a model file");
+    KitRun r;
+    const MeshResult converted = meshToScene(model, options);
+    if (!converted.ok) {
+        r.status = 1;
+        r.errors = printable(model) + ": " + printable(converted.problem) + "\n";
+        return r;
+    }
+    r.out = converted.text;
+    r.outputFile = output;
+    r.errors = printable(model) + ": " + std::to_string(converted.triangles) + " triangles";
+    if (converted.degenerate > 0) {
+        r.errors += ", " + std::to_string(converted.degenerate) + " without area dropped (they are never hit)";
+    }
+    r.errors += "\n";
+    return r;
+}
+
+KitRun camera(const std::vector<std::string>& args) {
+    LookAtRequest request;
+    bool haveEye = false, haveTarget = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (i + 1 >= args.size()) return refused("'" + printable(a) + "' wants a value");
+        const std::string& value = args[++i];
+        double v[3];
+        if (a == "--eye" || a == "--look-at" || a == "--up") {
+            if (!numbers(value, v, 3)) return refused(a + " wants three numbers X,Y,Z");
+            const Vector point(v[0], v[1], v[2]);
+            if (a == "--eye") {
+                request.eye = point;
+                haveEye = true;
+            } else if (a == "--look-at") {
+                request.target = point;
+                haveTarget = true;
+            } else {
+                request.up = point;
+            }
+        } else if (a == "--fov") {
+            if (!number(value, request.fieldOfView)) return refused("--fov wants a number of degrees");
+        } else if (a == "--distance") {
+            if (!number(value, request.distance)) return refused("--distance wants a number");
+        } else {
+            return refused("'" + printable(a) + "' is not an option of camera");
+        }
+    }
+    if (!haveEye || !haveTarget) return refused("camera wants --eye and --look-at");
+    LookAtView view;
+    std::string problem;
+    if (!lookAt(request, view, problem)) return refused("no view: " + problem);
+    KitRun r;
+    r.out = cameraStatements(view);
+    return r;
+}
+
+}  // namespace
+
+KitRun runKit(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        KitRun r;
+        r.out = std::string(usage) + help;
+        return r;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        KitRun r;
+        r.out = "glimkit (Glintbox) " GLINTBOX_VERSION "\n";
+        return r;
+    }
+    if (args.empty()) return refused("no verb given");
+    if (args[0] == "mesh") return mesh(args);
+    if (args[0] == "camera") return camera(args);
+    return refused("'" + printable(args[0]) + "' is not a verb: mesh or camera");
+}
