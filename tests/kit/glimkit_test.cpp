@@ -187,4 +187,18 @@ TEST_F(GlimkitTest, PicturesHaveUpUpAndRightRight) {
     EXPECT_EQ(bottom.r + bottom.g + bottom.b, 0.0);
 }
 
+// The example scene of the README is what glimkit makes of the example
+// model, and --help and --version answer.
+TEST(Glimkit, TheExampleSceneIsWhatItMakes) {
+    const KitRun star =
+        runKit({"mesh", sourcePath("examples/models/twisted-star.obj"), "--z-up", "--fit", "-1.2,0,-1.2,1.2,2.4,1.2"});
+    ASSERT_EQ(star.status, 0);
+    const KitRun camera = runKit({"camera", "--eye", "3,3.2,-5", "--look-at", "0,1.1,0", "--fov", "38"});
+    const std::string scene = readFile(sourcePath("examples/scenes/model.scn"));
+    EXPECT_NE(scene.find(camera.out), std::string::npos);
+    EXPECT_NE(scene.find(star.out), std::string::npos);
+    EXPECT_EQ(runKit({"--help"}).out.rfind("usage: glimkit mesh MODEL", 0), 0u);
+    EXPECT_EQ(runKit({"--version"}).out, "glimkit (Glintbox) " GLINTBOX_VERSION "\n");
+}
+
 }  // namespace
