@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -61,6 +62,9 @@ protected:
     // Starts glimmer in the background and waits for its render thread to
     // end. Its exit status lands in status.txt.
     void startGlimmer(const std::string& args, const std::string& environment = "") {
+        for (const char* file : {"stdout.txt", "stderr.txt", "pid.txt", "status.txt"}) {
+            std::remove((dir_ + "/" + file).c_str());
+        }
         runCommand("cd " + dir_ + " && (DISPLAY=" + display_ + " LP_NUM_THREADS=0 " + environment + " " +
                    glimmerPath() + " " + args +
                    " >stdout.txt 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
@@ -152,8 +156,6 @@ TEST_F(WindowTest, FourWorkersWriteTheSamePicture) {
     startGlimmer("48 scene.scn one.ppm");
     closeWindow();
     EXPECT_EQ(exitStatus(), 0);
-    std::remove((dir_ + "/status.txt").c_str());
-    std::remove((dir_ + "/pid.txt").c_str());
     startGlimmer("48 scene.scn four.ppm", "GLIMMER_THREADS=4");
     closeWindow();
     EXPECT_EQ(exitStatus(), 0);
@@ -176,8 +178,6 @@ TEST_F(WindowTest, ClosingReportsHowTheRunWent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove((dir_ + "/status.txt").c_str());
-        std::remove((dir_ + "/pid.txt").c_str());
         startGlimmer(c.args);
         closeWindow();
         EXPECT_EQ(exitStatus(), c.status);
