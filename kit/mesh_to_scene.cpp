@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/shortest.h"
+#include "scene/printable.h"
 #include "scene/scene_tables.h"
 
 namespace {
@@ -127,10 +128,8 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
                          std::to_string(maxObjects) + " primitives";
         return result;
     }
-    std::string name = modelFile.substr(modelFile.rfind('/') == std::string::npos ? 0 : modelFile.rfind('/') + 1);
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
+    const size_t slash = modelFile.rfind('/');
+    const std::string name = printable(modelFile.substr(slash == std::string::npos ? 0 : slash + 1));
     result.text = "# " + std::to_string(result.triangles) + " triangles from " + name +
                   " by glimkit mesh: place after your own material statement\n" + body;
     result.ok = true;
