@@ -51,7 +51,10 @@ protected:
 
     // Closes the window the way a window manager does: it asks the client
     // to delete it (WM_DELETE_WINDOW), and glimmer then ends.
-    void closeWindow() { ASSERT_TRUE(requestWindowClose(display_, std::stoul(windowId_))); }
+    void closeWindow() {
+        ASSERT_FALSE(windowId_.empty()) << "no window to close";
+        ASSERT_TRUE(requestWindowClose(display_, std::stoul(windowId_)));
+    }
     // The exit status glimmer ended with, or -1 when it did not end.
     int exitStatus() {
         if (!waitFor([&] { return !readFile(dir_ + "/status.txt").empty(); }, 20)) return -1;
