@@ -86,13 +86,6 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-bool cannotOpen(const char* fileName, const std::string& why) {
-    const std::string shown = printable(fileName);
-    std::printf("error opening file %s\n", shown.c_str());
-    std::fprintf(stderr, "%s: %s\n", shown.c_str(), why.c_str());
-    return false;
-}
-
 bool writeError(const char* fileName, int error, const char* consequence) {
     std::fprintf(stderr, "%s: write error: %s; %s\n", printable(fileName).c_str(), std::strerror(error), consequence);
     return false;
@@ -102,7 +95,7 @@ bool writeError(const char* fileName, int error, const char* consequence) {
 // may not write to.
 bool writeDirectly(const char* fileName, const std::string& bytes) {
     const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return cannotOpen(fileName, std::string("cannot open: ") + std::strerror(errno));
+    if (fd < 0) return imageNotWritten(fileName, std::string("cannot open: ") + std::strerror(errno));
     const bool written = writeAll(fd, bytes);
     const int error = errno;
     if (close(fd) != 0 && written) return writeError(fileName, errno, "the file may be incomplete");
@@ -126,11 +119,11 @@ bool writeThroughTemporary(const char* fileName, const std::string& target, cons
     const std::string folder = folderOf(target);
     const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     const std::string pattern = folder + "/." + base + ".glimmer-XXXXXX";
-    if (pattern.size() >= sizeof pendingTemporary) return cannotOpen(fileName, "the path is too long");
+    if (pattern.size() >= sizeof pendingTemporary) return imageNotWritten(fileName, "the path is too long");
     std::memcpy(pendingTemporary, pattern.c_str(), pattern.size() + 1);
     const int fd = mkstemp(pendingTemporary);
     if (fd < 0) {
-        return cannotOpen(fileName, "cannot create a file in " + printable(folder) + ": " + std::strerror(errno));
+        return imageNotWritten(fileName, "cannot create a file in " + printable(folder) + ": " + std::strerror(errno));
     }
     temporaryPending = true;
     fchmod(fd, existing != nullptr ? (existing->st_mode & 07777) : newFileMode());
@@ -150,6 +143,13 @@ bool writeThroughTemporary(const char* fileName, const std::string& target, cons
 }
 
 }  // namespace
+
+bool imageNotWritten(const char* fileName, const std::string& why) {
+    const std::string shown = printable(fileName);
+    std::printf("error opening file %s\n", shown.c_str());
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), why.c_str());
+    return false;
+}
 
 std::string imageTargetRefusal(const char* sceneName, const char* imageName) {
     struct stat image;

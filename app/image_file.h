@@ -25,6 +25,10 @@ std::string imageTargetRefusal(const char* sceneName, const char* imageName);
 // on standard output and the reason on standard error, and returns false.
 bool writeImageFile(const char* fileName, const std::string& bytes);
 
+// Reports an image that could not be written: "error opening file NAME" on
+// standard output, the reason on standard error. Returns false.
+bool imageNotWritten(const char* fileName, const std::string& why);
+
 // Removes the temporary file of a write under way, if there is one. Safe to
 // call from a signal handler and from another thread.
 void removeImageTemporary();

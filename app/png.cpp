@@ -4,13 +4,11 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/image_file.h"
 #include "app/ppm.h"
-#include "scene/printable.h"
 
 namespace {
 
@@ -64,11 +62,6 @@ bool namesPNG(const char* fileName) {
 bool writeImage(const char* fileName, int width, int height, const Color (*pixels)[900]) {
     if (!namesPNG(fileName)) return writePPM(fileName, width, height, pixels);
     const std::string png = formatPNG(width, height, pixels);
-    if (png.empty()) {
-        const std::string shown = printable(fileName);
-        std::printf("error opening file %s\n", shown.c_str());
-        std::fprintf(stderr, "%s: cannot encode: out of memory\n", shown.c_str());
-        return false;
-    }
+    if (png.empty()) return imageNotWritten(fileName, "cannot encode: out of memory");
     return writeImageFile(fileName, png);
 }

@@ -96,10 +96,10 @@ private:
     std::vector<int> working_;
 };
 
-// Whether the pass with this block size computes any pixel of row y.
+// Whether the pass with this block size computes any pixel of row y: if any,
+// the row's first pixel or, on a row of the coarser grid, its second.
 bool rowHasWork(int block, int y) {
-    if (y % block != 0) return false;
-    return block == firstBlockSize || (y & block) != 0 || block < imageWidth;
+    return passComputes(block, 0, y) || (block < imageWidth && passComputes(block, block, y));
 }
 
 // Every pixel of a pass depends on nothing but the scene, so the rows may be

@@ -84,13 +84,12 @@ void onInterrupt(int signal) {
 
 }  // namespace
 
-RenderReport runRenderStages(bool waitForWindow) {
-    RenderReport report;
+void runRenderStages(bool waitForWindow) {
     while (waitForWindow && !windowShown) sleepMilliseconds(windowPollMs);
 
     const uint32_t t0 = millisecondClock();
     std::printf("[reading data]\n");
-    report.sceneRead = readScene(dataFileName);
+    const bool sceneRead = readScene(dataFileName);
 
     const uint32_t t1 = millisecondClock();
     std::printf("[raytracing]\n");
@@ -103,8 +102,8 @@ RenderReport runRenderStages(bool waitForWindow) {
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");
     premultiplyFrameBuffer();
-    report.imageWritten = writeImage(imageFileName, imageWidth, imageHeight, frameBuffer);
-    exitStatus = report.sceneRead && report.imageWritten ? 0 : 1;
+    const bool imageWritten = writeImage(imageFileName, imageWidth, imageHeight, frameBuffer);
+    exitStatus = sceneRead && imageWritten ? 0 : 1;
 
     if (windowShown) {
         std::printf("[calling redisplay]\n");
@@ -118,7 +117,6 @@ RenderReport runRenderStages(bool waitForWindow) {
     std::printf(" Completed rendering in %s seconds\n", formatSeconds(elapsedMilliseconds(t1, t2)).c_str());
     std::printf("[exiting thread]\n");
     std::fflush(stdout);
-    return report;
 }
 
 int runExitStatus() { return exitStatus; }

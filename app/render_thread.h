@@ -3,17 +3,12 @@
 #include <cstdint>
 #include <string>
 
-// How the render thread's work went, for the exit status.
-struct RenderReport {
-    bool sceneRead = false;     // the scene file was read to its end
-    bool imageWritten = false;  // the image file was written
-};
-
 // The render thread's work, in order: wait for the preview's first drawing
 // (windowed mode only), read the scene, render, premultiply, write the
 // image, ask the preview for a final drawing (if it was ever shown), print
 // the timings. Every step prints its bracketed line on standard output.
-RenderReport runRenderStages(bool waitForWindow);
+// How it went is kept for runExitStatus.
+void runRenderStages(bool waitForWindow);
 
 // The exit status of the run so far: 0 once the scene was read and the
 // image written, 1 while that has not happened (or when either failed).

@@ -11,8 +11,6 @@ constexpr double pi = 3.14159265358979323846;
 // is below this.
 constexpr double parallelSine = 1e-9;
 
-bool finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 std::string point(const Vector& v) {
     return shortestDecimal(v.x) + " " + shortestDecimal(v.y) + " " + shortestDecimal(v.z);
 }
@@ -20,7 +18,7 @@ std::string point(const Vector& v) {
 }  // namespace
 
 bool lookAt(const LookAtRequest& r, LookAtView& view, std::string& problem) {
-    if (!finite(r.eye) || !finite(r.target) || !finite(r.up)) {
+    if (!isFinite(r.eye) || !isFinite(r.target) || !isFinite(r.up)) {
         problem = "every coordinate must be a finite number";
         return false;
     }

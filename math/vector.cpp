@@ -12,6 +12,8 @@ void Vector::normalize() {
     z = z / len;
 }
 
+bool isFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 void triangleNormal(Vector a, Vector b, Vector c, Vector& out) {
     const Vector e1 = b - a;
     const Vector e2 = c - b;

@@ -32,3 +32,6 @@ inline Vector operator*(double k, const Vector& v) { return v * k; }
 // Unit normal of the triangle a, b, c: the side from which the corners run
 // counter-clockwise. Collinear or coincident corners give (0, 0, 0).
 void triangleNormal(Vector a, Vector b, Vector c, Vector& out);
+
+// Whether every component is a finite number.
+bool isFinite(const Vector& v);

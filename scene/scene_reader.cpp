@@ -188,7 +188,6 @@ void SceneReader::warn(int line, const std::string& message) const {
 
 namespace {
 
-bool isFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool samePoint(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // What is wrong with the image rectangle, or "" when nothing is.
