@@ -10,26 +10,45 @@
 #include "app/image_file.h"
 #include "app/render_state.h"
 #include "scene/printable.h"
+#include "scene/scene_tables.h"
 
 namespace {
 
-// The resolution reads like the "%d" conversion: leading blanks, a sign,
-// digits, and anything after the digits ignored. False when no digits
-// start it or the value does not fit in an int.
-bool readResolution(const char* text, int& value) {
-    errno = 0;
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) return false;
-    value = static_cast<int>(parsed);
-    return true;
+// One side of the resolution: decimal digits only, from minResolution to
+// maxResolution. `end` is where the digits stop.
+bool readSide(const char* text, const char*& end, int& value) {
+    value = 0;
+    end = text;
+    while (*end >= '0' && *end <= '9') {
+        if (value <= maxResolution) value = value * 10 + (*end - '0');
+        ++end;
+    }
+    return end != text && value >= minResolution && value <= maxResolution;
 }
+
+// "N" for N × N, or "WxH"; nothing else, so "640x360junk", "3e2" or "300.5"
+// cannot quietly render some other size.
+bool readResolution(const char* text, int& width, int& height) {
+    const char* end = nullptr;
+    if (!readSide(text, end, width)) return false;
+    if (*end == '\0') {
+        height = width;
+        return true;
+    }
+    if (*end != 'x') return false;
+    return readSide(end + 1, end, height) && *end == '\0';
+}
+
+// The options glimmer knows; they come before the resolution.
+bool isOption(const char* arg) { return std::strcmp(arg, "--smooth") == 0 || std::strcmp(arg, "--watch") == 0; }
 
 constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
 
-constexpr const char* helpText =
+const std::string helpText =
     "Renders the scene in <datafile> by ray tracing and writes the picture to <imagefile>.\n"
-    "  resolution  the picture is square, this many pixels a side: 2 to 900 (300 when left out)\n"
+    "  resolution  N for a square picture N pixels a side, or WxH (640x360); each from " +
+    std::to_string(minResolution) + " to " + std::to_string(maxResolution) + " (" + std::to_string(defaultImageSize) +
+    " when left out)\n"
     "  datafile    the scene, a text file of statements (see docs/scene-format.md)\n"
     "  imagefile   the picture: PNG when the name ends in .png, a plain PPM otherwise;\n"
     "              never the scene itself, nor an existing file that is not an image\n"
@@ -38,6 +57,11 @@ constexpr const char* helpText =
     "a window on a desktop: DISPLAY= glimmer ...\n"
     "GLIMMER_THREADS=N sets the number of render threads (1 to 256) in both modes; the\n"
     "picture is the same, byte for byte, for every number.\n"
+    "Options, before the resolution:\n"
+    "  --smooth    draws smooth_triangle and smooth_textured_triangle (by definition stored\n"
+    "              but never drawn), shaded with their corner normals\n"
+    "  --watch     renders again whenever the scene, a file it includes or a texture changes;\n"
+    "              ends with Ctrl-C or by closing the window\n"
     "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
     "what was read is still written), 2 command line refused.\n";
 
@@ -55,22 +79,30 @@ CommandLine refusal(const std::string& message) { return answer(CommandLine::Act
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        return answer(CommandLine::Action::inform, 0, std::string(usageLine) + helpText);
+        return answer(CommandLine::Action::inform, 0, usageLine + helpText);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         return answer(CommandLine::Action::inform, 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
     }
-    if (argc != 3 && argc != 4) return answer(CommandLine::Action::refuse, 2, usageLine);
     CommandLine c;
     int first = 1;
-    if (argc == 4) {
-        int value = 0;
-        if (!readResolution(argv[1], value) || value < minResolution || value > maxResolution) {
-            return refusal("resolution '" + printable(argv[1]) + "' refused: it must be a whole number from " +
-                           std::to_string(minResolution) + " to " + std::to_string(maxResolution));
+    // Options, each at most once (a file named like one is written ./--smooth).
+    while (first < argc && isOption(argv[first])) {
+        bool& flag = std::strcmp(argv[first], "--smooth") == 0 ? c.smooth : c.watch;
+        if (flag) return answer(CommandLine::Action::refuse, 2, usageLine);
+        flag = true;
+        ++first;
+    }
+    const int positional = argc - first;
+    if (positional != 2 && positional != 3) return answer(CommandLine::Action::refuse, 2, usageLine);
+    if (positional == 3) {
+        if (!readResolution(argv[first], c.width, c.height)) {
+            return refusal("resolution '" + printable(argv[first]) +
+                           "' refused: it must be a whole number N (an N x N picture) or WxH, each from " +
+                           std::to_string(minResolution) + " to " + std::to_string(maxResolution) +
+                           ", as 300 or 640x360");
         }
-        c.resolution = value;
-        first = 2;
+        ++first;
     }
     for (int i = first; i < argc; ++i) {
         const size_t length = std::strlen(argv[i]);
@@ -89,8 +121,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 void applyCommandLine(const CommandLine& c) {
-    imageWidth = c.resolution;
-    imageHeight = c.resolution;
+    imageWidth = c.width;
+    imageHeight = c.height;
+    drawSmoothTriangles = c.smooth;
     std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile);
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile);
     std::printf("Raytracing from file %s into %s at [%dx%d]\n", printable(dataFileName).c_str(),

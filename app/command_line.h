@@ -12,7 +12,10 @@ struct CommandLine {
     Action action = Action::refuse;
     int exitStatus = 2;   // for inform and refuse
     std::string message;  // what to print on standard output for inform and refuse
-    int resolution = defaultImageSize;
+    int width = defaultImageSize;
+    int height = defaultImageSize;
+    bool smooth = false;  // --smooth: draw smooth triangles with their corner normals
+    bool watch = false;   // --watch: render again whenever a file the render read changes
     const char* dataFile = nullptr;
     const char* imageFile = nullptr;
 };
@@ -21,10 +24,12 @@ constexpr int minResolution = 2;
 constexpr int maxResolution = 900;
 constexpr int maxFileNameLength = 259;
 
-// glimmer [resolution] <datafile> <imagefile>, or --help, -h, --version.
-// Refuses a wrong number of arguments (with the usage line), a resolution
-// outside 2..900, file names over 259 characters and an image file that
-// must not be overwritten (see imageTargetRefusal).
+// glimmer [--smooth] [--watch] [resolution] <datafile> <imagefile>, or
+// --help, -h, --version. The resolution is one whole number N (N × N) or
+// WxH, each from 2 to 900, written exactly so. Refuses a wrong number of
+// arguments (with the usage line), any other resolution, file names over 259
+// characters and an image file that must not be overwritten (see
+// imageTargetRefusal).
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Sets the image size and the file names from an accepted command line and

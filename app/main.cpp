@@ -8,6 +8,7 @@
 #include "app/preview_window.h"
 #include "app/render_state.h"
 #include "app/render_thread.h"
+#include "app/watch_loop.h"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
     std::string note;
     renderWorkers = renderWorkerCount(std::getenv("GLIMMER_THREADS"), windowed ? 1 : std::max(cores, 1), note);
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
-    if (!windowed) return runBatch();
-    startRenderThread();
-    runPreview(argc, argv);
+    if (!windowed) return commandLine.watch ? watchAndRender(false) : runBatch();
+    startRenderThread(commandLine.watch);
+    runPreview(argc, argv, commandLine.watch);
     return runExitStatus();
 }

@@ -54,17 +54,29 @@ void drawPreview(PreviewCanvas& canvas) {
     }
 }
 
-IdleAction previewIdle(int& lastRedisplayCount) {
+IdleAction previewIdle(PreviewMemory& memory) {
     IdleAction action;
     if (redisplayRequested.exchange(false)) action.redisplay = true;
+    if (const unsigned generation = renderGeneration; generation != memory.generation) {
+        memory.generation = generation;
+        memory.lastRedisplayCount = 0;
+        action.redisplay = true;
+    }
     const int done = pixelsDone;
-    if (done > lastRedisplayCount + redisplayPixelInterval) {
+    if (done > memory.lastRedisplayCount + redisplayPixelInterval) {
         if (windowShown) {
             action.redisplay = true;
             if (imageHeight > largeImageRows) action.pauseMs = largeImagePauseMs;
         }
-        lastRedisplayCount = done;
+        memory.lastRedisplayCount = done;
     }
     action.nothingToDo = !action.redisplay;
     return action;
+}
+
+KeyAction keyAction(unsigned char key, bool watching) {
+    constexpr unsigned char escape = 27;
+    if (key == 'q' || key == 'Q' || key == escape) return KeyAction::close;
+    if (watching && (key == 'r' || key == 'R')) return KeyAction::rerender;
+    return KeyAction::redraw;
 }

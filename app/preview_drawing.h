@@ -32,6 +32,18 @@ struct IdleAction {
 // been computed since the last request.
 constexpr int redisplayPixelInterval = 600;
 
-// Decides the idle callback's action; `lastRedisplayCount` is the preview's
-// memory of pixelsDone at its last decision.
-IdleAction previewIdle(int& lastRedisplayCount);
+// What the preview remembers between idle calls: pixelsDone at its last
+// request, and which render that was.
+struct PreviewMemory {
+    int lastRedisplayCount = 0;
+    unsigned generation = 0;
+};
+
+// Decides the idle callback's action. A new render (renderGeneration moved
+// on) is redrawn from its first pass.
+IdleAction previewIdle(PreviewMemory& memory);
+
+// What a key pressed in the window does: q and Esc close it (as its close
+// button does), r renders again when watching; every other key redraws.
+enum class KeyAction { redraw, close, rerender };
+KeyAction keyAction(unsigned char key, bool watching);

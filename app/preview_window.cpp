@@ -13,6 +13,7 @@
 #include "app/preview_drawing.h"
 #include "app/render_state.h"
 #include "app/render_thread.h"
+#include "app/watch_loop.h"
 
 namespace {
 
@@ -20,7 +21,13 @@ namespace {
 // spinning a core.
 constexpr int idleNapMs = 5;
 
-int lastRedisplayCount = 0;
+PreviewMemory previewMemory;
+bool watching = false;
+
+// Our own connection to the display, told when the window is destroyed
+// (a window manager's kill, xdotool windowclose): the toolkit ignores that
+// and would keep running without a window.
+Display* watchDisplay = nullptr;
 
 class GLCanvas : public PreviewCanvas {
 public:
@@ -33,7 +40,29 @@ public:
     void vertex(int x, int y) override { glVertex2i(x, y); }
 };
 
+void close();
+
+void watchForDestruction() {
+    const Window window = glXGetCurrentDrawable();
+    if (watchDisplay != nullptr || window == 0) return;
+    watchDisplay = XOpenDisplay(nullptr);
+    if (watchDisplay == nullptr) return;
+    XSelectInput(watchDisplay, window, StructureNotifyMask);
+    XFlush(watchDisplay);
+}
+
+bool windowDestroyed() {
+    if (watchDisplay == nullptr) return false;
+    while (XPending(watchDisplay) > 0) {
+        XEvent event;
+        XNextEvent(watchDisplay, &event);
+        if (event.type == DestroyNotify) return true;
+    }
+    return false;
+}
+
 void display() {
+    watchForDestruction();
     windowShown = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     GLCanvas canvas;
@@ -48,10 +77,23 @@ void reshape(int, int) {
     glutPostRedisplay();
 }
 
-void keyboard(unsigned char, int, int) { glutPostRedisplay(); }
+void keyboard(unsigned char key, int, int) {
+    switch (keyAction(key, watching)) {
+    case KeyAction::close:
+        close();
+        break;
+    case KeyAction::rerender:
+        requestRerender();
+        break;
+    case KeyAction::redraw:
+        glutPostRedisplay();
+        break;
+    }
+}
 
 void idle() {
-    const IdleAction action = previewIdle(lastRedisplayCount);
+    if (windowDestroyed()) close();
+    const IdleAction action = previewIdle(previewMemory);
     if (action.redisplay) glutPostRedisplay();
     if (action.pauseMs > 0) sleepMilliseconds(action.pauseMs);
     if (action.nothingToDo) sleepMilliseconds(idleNapMs);
@@ -66,8 +108,6 @@ void close() {
     std::fflush(stdout);
     _exit(runExitStatus());
 }
-
-}  // namespace
 
 void initGL() {
     glClearColor(0, 0, 0, 0);
@@ -93,7 +133,10 @@ void initWindow(int argc, char** argv) {
     glutCloseFunc(close);
 }
 
-void runPreview(int argc, char** argv) {
+}  // namespace
+
+void runPreview(int argc, char** argv, bool watch) {
+    watching = watch;
     initWindow(argc, argv);
     glutMainLoop();
 }

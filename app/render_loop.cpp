@@ -74,6 +74,7 @@ public:
     template <typename HasWork>
     int next(int worker, const HasWork& hasWork) {
         const std::lock_guard<std::mutex> lock(mutex_);
+        if (traceStopRequested()) next_ = end_;
         while (next_ < end_ && !hasWork(next_)) next_ += step_;
         int row = -1;
         if (next_ < end_) {
@@ -103,7 +104,8 @@ bool rowHasWork(int block, int y) {
 }
 
 // Every pixel of a pass depends on nothing but the scene, so the rows may be
-// computed in any order by any number of workers.
+// computed in any order by any number of workers. A stopped render hands out
+// no more rows (the traces of the one under way return at once).
 void progressivePasses(const Vector& origin, int workers) {
     for (;;) {
         const int step = blockSize;
@@ -120,7 +122,7 @@ void progressivePasses(const Vector& origin, int workers) {
                 pixelsDone += done;
             }
         });
-        if (step == 1) return;
+        if (step == 1 || traceStopRequested()) return;
         blockSize = step / 2;
     }
 }
@@ -170,9 +172,13 @@ void antialiasingPass(const Vector& origin, int workers) {
             int done = 0;
             for (int x = 0; x < imageWidth; ++x) {
                 if (y > 0) {
+                    // A stopped render's rows end early: nobody waits for them.
                     const int needed = std::min(x + 2, imageWidth);
                     const std::atomic<int>& above = finished[static_cast<size_t>(y - 1)];
-                    while (above.load(std::memory_order_acquire) < needed) std::this_thread::yield();
+                    while (above.load(std::memory_order_acquire) < needed && !traceStopRequested()) {
+                        std::this_thread::yield();
+                    }
+                    if (traceStopRequested()) break;
                 }
                 if (differsFromNeighbours(x, y)) {
                     if (!subRowsReady) {
@@ -220,9 +226,10 @@ Color averageSamples(const Color samples[9]) {
 
 Ray primaryRay(double px, double py) { return rayThrough(eye, rowAt(py), px); }
 
-void renderImage() {
+bool renderImage() {
     const Vector origin = eye;
     const int workers = std::clamp(renderWorkers, 1, maxRenderWorkers);
     progressivePasses(origin, workers);
-    antialiasingPass(origin, workers);
+    if (!traceStopRequested()) antialiasingPass(origin, workers);
+    return !traceStopRequested();
 }

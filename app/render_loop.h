@@ -8,8 +8,9 @@
 // pixels earlier passes computed), then an anti-aliasing pass that renders
 // again, with nine rays, every pixel that differs from a neighbour. Uses
 // renderWorkers threads (the calling one among them); the image is the
-// same, byte for byte, for every number of workers.
-void renderImage();
+// same, byte for byte, for every number of workers. Returns false when the
+// render was stopped (see requestTraceStop) before it was complete.
+bool renderImage();
 
 // Whether the progressive pass with this block size computes pixel (x, y):
 // the first pass every pixel on its grid, each later pass the pixels on its

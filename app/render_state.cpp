@@ -25,6 +25,7 @@ std::atomic<int> currentRow{-1};
 std::atomic<bool> antialiasing{false};
 std::atomic<int> pixelsDone{0};
 std::atomic<bool> redisplayRequested{false};
+std::atomic<unsigned> renderGeneration{0};
 
 namespace {
 
@@ -66,4 +67,16 @@ void resetRenderState() {
     antialiasing = false;
     pixelsDone = 0;
     redisplayRequested = false;
+}
+
+void restartRender() {
+    for (int x = 0; x < imageWidth; ++x) {
+        for (int y = 0; y < imageHeight; ++y) storePixel(x, y, Color(0.0, 0.0, 0.0, 1.0));
+    }
+    blockSize = 8;
+    currentRow = -1;
+    antialiasing = false;
+    pixelsDone = 0;
+    ++renderGeneration;
+    redisplayRequested = true;
 }

@@ -36,6 +36,10 @@ extern std::atomic<int> pixelsDone;     // pixels computed so far
 // preview's idle callback passes the request on to the window toolkit.
 extern std::atomic<bool> redisplayRequested;
 
+// Counts the renders started (glimmer --watch renders again and again); the
+// preview starts its redrawing afresh when it changes.
+extern std::atomic<unsigned> renderGeneration;
+
 // Stores a colour exactly as given (callers hand over colours that went
 // through the clamping assignment).
 void storePixel(int x, int y, const Color& c);
@@ -44,3 +48,8 @@ Color loadPixel(int x, int y);
 // Back to the start-up state: 300 × 300, one worker, black frame buffer,
 // first pass, nothing done.
 void resetRenderState();
+
+// Ready for another render of the same size: a black frame buffer, the
+// first pass, nothing done, and a new render generation. Only while no
+// render worker runs.
+void restartRender();

@@ -16,6 +16,7 @@
 #include "app/png.h"
 #include "app/render_loop.h"
 #include "app/render_state.h"
+#include "app/watch_loop.h"
 #include "scene/scene_reader.h"
 #include "trace/prepare.h"
 
@@ -84,20 +85,22 @@ void onInterrupt(int signal) {
 
 }  // namespace
 
-void runRenderStages(bool waitForWindow) {
+bool runRenderStages(bool waitForWindow, const std::function<void()>& afterReading) {
     while (waitForWindow && !windowShown) sleepMilliseconds(windowPollMs);
 
     const uint32_t t0 = millisecondClock();
     std::printf("[reading data]\n");
     const bool sceneRead = readScene(dataFileName);
+    if (afterReading) afterReading();
 
     const uint32_t t1 = millisecondClock();
     std::printf("[raytracing]\n");
     std::fflush(stdout);
     progressLine.startRendering();
     prepareScene();
-    renderImage();
+    const bool complete = renderImage();
     progressLine.stopRendering();
+    if (!complete) return false;
 
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");
@@ -117,12 +120,19 @@ void runRenderStages(bool waitForWindow) {
     std::printf(" Completed rendering in %s seconds\n", formatSeconds(elapsedMilliseconds(t1, t2)).c_str());
     std::printf("[exiting thread]\n");
     std::fflush(stdout);
+    return true;
 }
 
 int runExitStatus() { return exitStatus; }
 
-void startRenderThread() {
-    std::thread([] { runRenderStages(true); }).detach();
+void startRenderThread(bool watch) {
+    std::thread([watch] {
+        if (watch) {
+            watchAndRender(true);
+        } else {
+            runRenderStages(true);
+        }
+    }).detach();
 }
 
 std::string formatProgress(const ProgressState& p) {

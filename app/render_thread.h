@@ -1,23 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The render thread's work, in order: wait for the preview's first drawing
 // (windowed mode only), read the scene, render, premultiply, write the
 // image, ask the preview for a final drawing (if it was ever shown), print
 // the timings. Every step prints its bracketed line on standard output.
-// How it went is kept for runExitStatus.
-void runRenderStages(bool waitForWindow);
+// How it went is kept for runExitStatus. `afterReading`, when given, runs
+// once the scene is read. Returns false when the render was stopped (see
+// requestTraceStop) before it was complete: nothing is written then, and
+// the status stays as it was.
+bool runRenderStages(bool waitForWindow, const std::function<void()>& afterReading = nullptr);
 
 // The exit status of the run so far: 0 once the scene was read and the
 // image written, 1 while that has not happened (or when either failed).
 // Closing the window ends the process with it.
 int runExitStatus();
 
-// Starts the render thread for a windowed run. Nobody waits for it: the
-// process ends when the window is closed.
-void startRenderThread();
+// Starts the render thread for a windowed run, rendering once or, with
+// `watch`, again on every change. Nobody waits for it: the process ends
+// when the window is closed.
+void startRenderThread(bool watch);
 
 // Renders without a window: runs the stages on a render thread, shows a
 // progress line on standard error while rendering when that is a terminal,

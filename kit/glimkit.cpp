@@ -1,6 +1,7 @@
 #include "kit/glimkit.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -11,21 +12,34 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: glimkit mesh MODEL [--fit X0,Y0,Z0,X1,Y1,Z1] [--z-up] [--output FILE]\n"
-    "       glimkit camera --eye X,Y,Z --look-at X,Y,Z [--up X,Y,Z] [--fov DEGREES] [--distance D]\n";
+    "usage: glimkit mesh MODEL [--up y|z] [--fit X0,Y0,Z0,X1,Y1,Z1] [--smooth [--crease DEGREES]] [--output FILE]\n"
+    "       glimkit camera --eye X,Y,Z --look-at X,Y,Z [--up X,Y,Z] [--fov DEGREES] [--distance D] [--aspect W:H]\n";
 
-constexpr const char* help =
-    "mesh    writes a model (OBJ, PLY, STL, ...) as triangle statements, to place after\n"
-    "        your own material statement in a scene\n"
-    "  --fit X0,Y0,Z0,X1,Y1,Z1  moves and scales the model uniformly into this box\n"
-    "  --z-up                   turns a model whose up is +z so that +z becomes +y\n"
+const std::string help =
+    "Scenes look along +z with +x on the right and +y up; models and cameras are made\n"
+    "in that frame, and a model's front faces a camera that looks along +z.\n"
+    "mesh    writes a model (OBJ, PLY, STL, glTF, FBX, ...) as triangle statements, to\n"
+    "        place after your own material statement in a scene\n"
+    "  --up y|z                 which axis is up in the model; by default glTF, OBJ and PLY\n"
+    "                           are read y-up, STL z-up, FBX as its header says (--z-up is\n"
+    "                           --up z)\n"
+    "  --fit X0,Y0,Z0,X1,Y1,Z1  scales the model uniformly into this box, centred in x and\n"
+    "                           z, its lowest point on the floor Y0\n"
+    "  --smooth                 writes smooth_triangle statements with the model's normals\n"
+    "                           (drawn by glimmer --smooth)\n"
+    "  --crease DEGREES         where the model has no normals, edges sharper than this\n"
+    "                           stay sharp (default " +
+    std::to_string(static_cast<int>(defaultCreaseDegrees)) +
+    ")\n"
     "  --output FILE            writes FILE (new or empty) instead of standard output\n"
-    "camera  prints the eye and image statements of a square view\n"
+    "camera  prints the eye and image statements of a view\n"
     "  --eye X,Y,Z              where the camera is\n"
     "  --look-at X,Y,Z          the point in the middle of the picture\n"
     "  --up X,Y,Z               the direction that is up in the picture (default 0,1,0)\n"
     "  --fov DEGREES            the horizontal field of view (default 45)\n"
     "  --distance D             from the eye to the image rectangle (default 1)\n"
+    "  --aspect W:H             the picture's width to its height (default 1:1); render\n"
+    "                           with glimmer WxH of the same shape\n"
     "Exit status: 0 done, 1 the model could not be converted, 2 command line refused.\n";
 
 KitRun refused(const std::string& why) {
@@ -35,11 +49,12 @@ KitRun refused(const std::string& why) {
     return r;
 }
 
+// A finite number; one too small to be told from zero reads as its
+// nearest double (which may be 0).
 bool number(const std::string& text, double& value) {
-    errno = 0;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
+    return !text.empty() && *end == '\0' && std::isfinite(value);
 }
 
 // "X,Y,Z" (or as many numbers as asked for), separated by commas.
@@ -55,6 +70,15 @@ bool numbers(const std::string& text, double* out, int count) {
     return true;
 }
 
+// A user's file is never overwritten: only a new or empty one is written.
+std::string outputRefusal(const std::string& output) {
+    struct stat info;
+    if (stat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        return printable(output) + " exists and is not empty; not overwritten";
+    }
+    return "";
+}
+
 KitRun mesh(const std::vector<std::string>& args) {
     MeshOptions options;
     std::string model, output;
@@ -62,7 +86,18 @@ KitRun mesh(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == "--z-up") {
-            options.zUp = true;
+            options.up = UpAxis::z;
+        } else if (a == "--up" && hasValue) {
+            const std::string& axis = args[++i];
+            if (axis != "y" && axis != "z") return refused("--up wants y or z");
+            options.up = axis == "y" ? UpAxis::y : UpAxis::z;
+        } else if (a == "--smooth") {
+            options.smooth = true;
+        } else if (a == "--crease" && hasValue) {
+            if (!number(args[++i], options.creaseDegrees) ||
+                !(options.creaseDegrees >= 0 && options.creaseDegrees <= 180)) {
+                return refused("--crease wants a number of degrees from 0 to 180");
+            }
         } else if (a == "--fit" && hasValue) {
             double box[6];
             if (!numbers(args[++i], box, 6)) return refused("--fit wants six numbers X0,Y0,Z0,X1,Y1,Z1");
@@ -82,6 +117,9 @@ KitRun mesh(const std::vector<std::string>& args) {
         }
     }
     if (model.empty()) return refused("mesh wants a model file");
+    if (!output.empty()) {
+        if (const std::string why = outputRefusal(output); !why.empty()) return refused(why);
+    }
     KitRun r;
     const MeshResult converted = meshToScene(model, options);
     if (!converted.ok) {
@@ -108,7 +146,7 @@ KitRun camera(const std::vector<std::string>& args) {
         const std::string& value = args[++i];
         double v[3];
         if (a == "--eye" || a == "--look-at" || a == "--up") {
-            if (!numbers(value, v, 3)) return refused(a + " wants three numbers X,Y,Z");
+            if (!numbers(value, v, 3)) return refused(a + " wants three finite numbers X,Y,Z");
             const Vector point(v[0], v[1], v[2]);
             if (a == "--eye") {
                 request.eye = point;
@@ -122,7 +160,14 @@ KitRun camera(const std::vector<std::string>& args) {
         } else if (a == "--fov") {
             if (!number(value, request.fieldOfView)) return refused("--fov wants a number of degrees");
         } else if (a == "--distance") {
-            if (!number(value, request.distance)) return refused("--distance wants a number");
+            if (!number(value, request.distance)) return refused("--distance wants a finite number");
+        } else if (a == "--aspect") {
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos || !number(value.substr(0, colon), request.aspectWidth) ||
+                !number(value.substr(colon + 1), request.aspectHeight) || !(request.aspectWidth > 0) ||
+                !(request.aspectHeight > 0)) {
+                return refused("--aspect wants two positive numbers W:H, as 16:9");
+            }
         } else {
             return refused("'" + printable(a) + "' is not an option of camera");
         }
@@ -141,7 +186,7 @@ KitRun camera(const std::vector<std::string>& args) {
 KitRun runKit(const std::vector<std::string>& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         KitRun r;
-        r.out = std::string(usage) + help;
+        r.out = usage + help;
         return r;
     }
     if (args.size() == 1 && args[0] == "--version") {

@@ -1,6 +1,7 @@
 #include "kit/look_at.h"
 
 #include <cmath>
+#include <limits>
 
 #include "kit/shortest.h"
 
@@ -10,53 +11,92 @@ constexpr double pi = 3.14159265358979323846;
 // Up counts as parallel to the view when the sine of the angle between them
 // is below this.
 constexpr double parallelSine = 1e-9;
+constexpr double minNormal = std::numeric_limits<double>::min();
 
 std::string point(const Vector& v) {
     return shortestDecimal(v.x) + " " + shortestDecimal(v.y) + " " + shortestDecimal(v.z);
 }
 
+// v scaled to unit length without overflowing on the way: divided by its
+// largest component first. False for a zero vector.
+bool unit(Vector& v) {
+    const double largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    if (!(largest > 0)) return false;
+    v = v * (1.0 / largest);
+    // 1 / largest overflows for subnormal components: divide once more.
+    if (!isFinite(v)) v = Vector(v.x / largest, v.y / largest, v.z / largest);
+    v.normalize();
+    return isFinite(v);
+}
+
+bool same(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 }  // namespace
 
 bool lookAt(const LookAtRequest& r, LookAtView& view, std::string& problem) {
     if (!isFinite(r.eye) || !isFinite(r.target) || !isFinite(r.up)) {
-        problem = "every coordinate must be a finite number";
+        problem = "every coordinate of --eye, --look-at and --up must be a finite number";
         return false;
     }
     if (!(r.fieldOfView > 0 && r.fieldOfView < 180)) {
-        problem = "the field of view must lie between 0 and 180 degrees";
+        problem = "--fov: the field of view must lie between 0 and 180 degrees";
         return false;
     }
     if (!(r.distance > 0 && std::isfinite(r.distance))) {
-        problem = "the distance must be a positive number";
+        problem = "--distance: the distance must be a positive number";
         return false;
     }
+    // Halves first, so points near the largest numbers have a difference.
     Vector forward = r.target - r.eye;
-    if (forward.length() == 0) {
-        problem = "the point to look at is the eye itself";
+    if (!isFinite(forward)) forward = r.target * 0.5 - r.eye * 0.5;
+    if (!unit(forward)) {
+        problem = "--look-at: the point to look at is the eye itself";
         return false;
     }
-    forward.normalize();
     Vector up = r.up;
-    if (up.length() == 0) {
-        problem = "the up direction is zero";
+    if (!unit(up)) {
+        problem = "--up: the up direction is zero";
         return false;
     }
-    up.normalize();
-    Vector right = forward.cross(up);
+    Vector right = up.cross(forward);
     if (!(right.length() > parallelSine)) {
-        problem = "the up direction lies along the view; give another --up";
+        problem = "--up: the up direction lies along the view; give another --up";
         return false;
     }
     right.normalize();
-    Vector pictureUp = right.cross(forward);
+    Vector pictureUp = forward.cross(right);
     pictureUp.normalize();
-    const double half = r.distance * std::tan(r.fieldOfView / 2 * pi / 180);
+    const double halfWidth = r.distance * std::tan(r.fieldOfView / 2 * pi / 180);
+    const double halfHeight = halfWidth * r.aspectHeight / r.aspectWidth;
+    if (!std::isfinite(halfWidth) || !std::isfinite(halfHeight)) {
+        problem = "--distance with --fov: the image rectangle would be wider than the largest number";
+        return false;
+    }
+    // Rays run from the eye to the rectangle; their lengths are squared on
+    // the way, which must not underflow.
+    if (!(r.distance * r.distance >= minNormal && halfHeight * halfHeight >= minNormal &&
+          halfWidth * halfWidth >= minNormal)) {
+        problem = "--distance or --fov: the image rectangle is too small for the tracer's arithmetic";
+        return false;
+    }
     const Vector centre = r.eye + forward * r.distance;
     view.eye = r.eye;
-    view.corners[0] = centre - right * half + pictureUp * half;
-    view.corners[1] = centre + right * half + pictureUp * half;
-    view.corners[2] = centre + right * half - pictureUp * half;
-    view.corners[3] = centre - right * half - pictureUp * half;
+    view.corners[0] = centre - right * halfWidth + pictureUp * halfHeight;
+    view.corners[1] = centre + right * halfWidth + pictureUp * halfHeight;
+    view.corners[2] = centre + right * halfWidth - pictureUp * halfHeight;
+    view.corners[3] = centre - right * halfWidth - pictureUp * halfHeight;
+    for (const Vector& c : view.corners) {
+        if (!isFinite(c)) {
+            problem = "--eye with --distance: the image rectangle would lie beyond the largest number";
+            return false;
+        }
+    }
+    if (same(view.corners[0], view.corners[1]) || same(view.corners[0], view.corners[3]) || same(centre, view.eye)) {
+        problem =
+            "--distance or --fov: the image rectangle is too small to tell its corners (or its centre and "
+            "the eye) apart";
+        return false;
+    }
     return true;
 }
 

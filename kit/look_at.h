@@ -4,7 +4,7 @@
 
 #include "math/vector.h"
 
-// A square view from `eye` towards `target`: the eye point and the image
+// A view from `eye` towards `target`: the eye point and the image
 // rectangle's corners in the order the scene format expects (top-left,
 // top-right, bottom-right, bottom-left as seen in the picture).
 struct LookAtView {
@@ -18,17 +18,20 @@ struct LookAtRequest {
     Vector up{0, 1, 0};
     double fieldOfView = 45;  // horizontal, in degrees
     double distance = 1;      // from the eye to the image rectangle
+    double aspectWidth = 1;   // the picture's width to its height
+    double aspectHeight = 1;
 };
 
-// The view, or a reason in `problem` when there is none (target at the eye,
-// up along the view, a field of view outside (0, 180), a distance that is
-// not positive, values that are not finite).
+// The view, or a reason in `problem` that names the option at fault when
+// there is none (target at the eye, up along the view, a field of view
+// outside (0, 180), a distance that is not positive, a rectangle whose
+// corners are not finite or cannot be told apart).
 //
-// forward = target − eye; right = forward × up; the picture's up =
-// right × forward (all normalised). In a right-handed world looking down −z
-// with +y up, +x is on the right. The rectangle is centred on the view line
-// at `distance`, half as wide as distance·tan(fov/2) on each side, and as
-// tall as wide.
+// The scene's frame looks along +z with +x on the right and +y up (it is
+// left-handed), so: forward = target − eye; right = up × forward; the
+// picture's up = forward × right (all normalised). Looking along +z with +y
+// up, right is +x. The rectangle is centred on the view line at `distance`,
+// distance·tan(fov/2) to each side, and as tall as the aspect makes it.
 bool lookAt(const LookAtRequest& request, LookAtView& view, std::string& problem);
 
 // The "eye" and "image" statements of a view, numbers as shortest decimals.

@@ -29,6 +29,25 @@ FileRead readFileContents(const char* name, size_t limit, std::vector<char>& out
     return result;
 }
 
+FileRead readDescriptorContents(int fd, size_t limit, std::vector<char>& out) {
+    out.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.clear();
+            return FileRead::cannotOpen;
+        }
+        if (n == 0) return FileRead::ok;
+        if (out.size() + static_cast<size_t>(n) > limit) {
+            out.clear();
+            return FileRead::tooLarge;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
+}
+
 namespace {
 
 const char* fileKind(mode_t mode) {
@@ -36,24 +55,44 @@ const char* fileKind(mode_t mode) {
     if (S_ISFIFO(mode)) return "a pipe";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
+    return "a special file";
 }
 
 }  // namespace
 
-MappedFile::MappedFile(const char* name) {
+int openRegularFile(const char* name, std::string& problem, size_t* size) {
     // O_NONBLOCK: opening a pipe with no writer would otherwise wait for one.
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        problem_ = std::strerror(errno);
+        problem = std::strerror(errno);
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = std::string(fileKind(info.st_mode)) + ", not a regular file";
+    } else {
+        // Reads of a regular file never wait anyway; clear the flag so they
+        // behave as ordinary reads.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (size != nullptr) *size = static_cast<size_t>(info.st_size);
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+MappedFile::MappedFile(const char* name) {
+    size_t size = 0;
+    const int fd = openRegularFile(name, problem_, &size);
+    if (fd < 0) {
+        if (problem_.find("not a regular file") != std::string::npos) status_ = Status::notRegularFile;
         return;
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
         problem_ = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        status_ = Status::notRegularFile;
-        problem_ = std::string(fileKind(info.st_mode)) + ", not a regular file";
     } else if (info.st_size == 0) {
         status_ = Status::empty;
         problem_ = "the file is empty";

@@ -1,6 +1,7 @@
 #include "scene/scene_reader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -26,6 +27,10 @@ constexpr size_t maxTextureName = 131;
 // A full table written out takes some 30 MB; anything far beyond that is not
 // a scene (an endless device, say).
 constexpr size_t maxSceneFileBytes = size_t{256} << 20;
+// Included files nest at most this deep (the scene itself is the first).
+constexpr size_t maxIncludeDepth = 16;
+// The longest file name an include statement may give.
+constexpr size_t maxIncludeName = 4095;
 
 // Tells which line of the text a position is on; positions must be asked in
 // increasing order, so counting stays one pass over the text.
@@ -52,11 +57,62 @@ private:
     int line_ = 1;
 };
 
+// Where something was first seen: a file as it may be printed and a line
+// (0: never).
+struct Place {
+    std::string file;
+    int line = 0;
+};
+
+// What reading a scene carries from statement to statement, across the files
+// it includes: the current translation, material and texture, the tables'
+// fill, and what the warnings need.
+struct ReadingState {
+    Vector translation;
+    int32_t currentTexture = -1;
+    int32_t materialsRead = 0;
+    int32_t currentMaterial = 0;
+    char textureName[maxTextureName + 1] = "";
+    SceneObject overflow;
+    bool objectsFullReported = false;
+    bool materialsFullReported = false;
+    bool lightsFullReported = false;
+
+    Place firstPrimitive;
+    Place firstSmooth;
+    int smoothTriangles = 0;
+    Place eye;
+    Place image;
+
+    // The files being read, outermost first, each as shown and as identified
+    // on its file system, so an include that leads back is seen.
+    struct Open {
+        std::string shown;
+        bool known = false;  // whether device and inode are
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::vector<Open> chain;
+    bool includeFailed = false;
+    bool stopped = false;  // a word that is no keyword: reading stops everywhere
+};
+
+// Every path the last reading looked at or for.
+std::vector<std::string> looked;
+
 class SceneReader {
 public:
-    SceneReader(const char* text, size_t size, const char* sourceName)
-        : scanner_(text, size), lines_(scanner_), sourceName_(sourceName), shownName_(printable(sourceName)) {}
+    SceneReader(const char* text, size_t size, const char* sourceName, ReadingState& shared)
+        : scanner_(text, size),
+          lines_(scanner_),
+          sourceName_(sourceName),
+          shownName_(printable(sourceName)),
+          shared_(shared) {}
 
+    // Reads every statement; false when a word is not a keyword (reading
+    // stops, in this file and in those that include it).
+    bool readStatements();
+    // The whole scene: its statements, then the summary and the warnings.
     bool run();
 
 private:
@@ -71,6 +127,7 @@ private:
     void material();
     void texture();
     void lightPosition();
+    void include();
 
     // Applies one pattern; when it does not match completely, says where on
     // standard error (once per statement).
@@ -81,8 +138,9 @@ private:
     void diagnose(size_t pos, const std::string& message);
     int statementLine() { return lines_.lineAt(scanner_.lastWordStart()); }
     std::string texturePath(const std::string& name) const;
-    void warn(int line, const std::string& message) const;
+    void warn(const Place& place, const std::string& message) const;
     void warnAboutThePicture() const;
+    Place here() { return Place{shownName_, statementLine()}; }
 
     Scanner scanner_;
     LineCounter lines_;
@@ -90,24 +148,7 @@ private:
     std::string shownName_;  // sourceName_ as it may be printed
     std::string keyword_;
     bool statementReported_ = false;
-
-    Vector translation_;
-    int32_t currentTexture_ = -1;
-    int32_t materialsRead_ = 0;
-    int32_t currentMaterial_ = 0;
-    char textureName_[maxTextureName + 1] = "";
-    SceneObject overflow_;
-    bool objectsFullReported_ = false;
-    bool materialsFullReported_ = false;
-    bool lightsFullReported_ = false;
-
-    // What the warnings about surely wrong pictures need: where things were
-    // first seen (line 0: never).
-    int firstPrimitiveLine_ = 0;
-    int firstSmoothLine_ = 0;
-    int smoothTriangles_ = 0;
-    int eyeLine_ = 0;
-    int imageLine_ = 0;
+    ReadingState& shared_;
 };
 
 void SceneReader::diagnose(size_t pos, const std::string& message) {
@@ -158,8 +199,7 @@ void SceneReader::scan(const char* pattern, Names names, std::initializer_list<d
     if (!isBrace) statementReported_ = true;
 }
 
-bool SceneReader::run() {
-    lightCount = 0;
+bool SceneReader::readStatements() {
     std::string word;
     while (scanner_.readWord(word)) {
         keyword_ = word;
@@ -168,19 +208,25 @@ bool SceneReader::run() {
             const std::string shown = printable(word);
             std::printf("unrecognized keyword %s\n", shown.c_str());
             diagnose(scanner_.lastWordStart(), "unrecognized keyword '" + shown + "': reading stops here");
-            warnAboutThePicture();
-            return false;
+            shared_.stopped = true;
         }
+        if (shared_.stopped) return false;
         scanner_.skipLine(lineBufferSize);
     }
-    std::printf("Read %d objects; %d lights\n", objectCount, lightCount);
-    warnAboutThePicture();
     return true;
 }
 
-void SceneReader::warn(int line, const std::string& message) const {
-    if (line > 0) {
-        std::fprintf(stderr, "%s:%d: warning: %s\n", shownName_.c_str(), line, message.c_str());
+bool SceneReader::run() {
+    lightCount = 0;
+    const bool complete = readStatements();
+    if (complete) std::printf("Read %d objects; %d lights\n", objectCount, lightCount);
+    warnAboutThePicture();
+    return complete && !shared_.includeFailed;
+}
+
+void SceneReader::warn(const Place& place, const std::string& message) const {
+    if (place.line > 0) {
+        std::fprintf(stderr, "%s:%d: warning: %s\n", place.file.c_str(), place.line, message.c_str());
     } else {
         std::fprintf(stderr, "%s: warning: %s\n", shownName_.c_str(), message.c_str());
     }
@@ -212,29 +258,29 @@ std::string imagePlaneProblem() {
 // Scenes that read without a complaint but surely render wrong: said on
 // standard error, the rendering goes on.
 void SceneReader::warnAboutThePicture() const {
-    if (firstPrimitiveLine_ > 0 && materialsRead_ == 0) {
-        warn(firstPrimitiveLine_,
+    const ReadingState& r = shared_;
+    if (r.firstPrimitive.line > 0 && r.materialsRead == 0) {
+        warn(r.firstPrimitive,
              "no material statement: every primitive uses an all-zero material and renders "
              "black; put a material before the primitives");
     }
-    if (firstPrimitiveLine_ > 0 && lightCount == 0) {
-        warn(0, "no light_position: only the ambient term lights the scene");
+    if (r.firstPrimitive.line > 0 && lightCount == 0) {
+        warn(Place{}, "no light_position: only the ambient term lights the scene");
     }
-    if (eyeLine_ == 0) {
-        warn(0, "no eye statement: the camera looks from (0, 0, 0)");
+    if (r.eye.line == 0) {
+        warn(Place{}, "no eye statement: the camera looks from (0, 0, 0)");
     } else if (!isFinite(eye)) {
-        warn(eyeLine_, "eye: the eye point is not a finite point; the picture will be black");
+        warn(r.eye, "eye: the eye point is not a finite point; the picture will be black");
     }
-    if (imageLine_ == 0) {
-        warn(0, "no image statement: the camera has no image rectangle and the picture will be one colour");
+    if (r.image.line == 0) {
+        warn(Place{}, "no image statement: the camera has no image rectangle and the picture will be one colour");
     } else if (const std::string problem = imagePlaneProblem(); !problem.empty()) {
-        warn(imageLine_, "image: " + problem);
+        warn(r.image, "image: " + problem);
     }
-    if (smoothTriangles_ > 0) {
-        warn(firstSmoothLine_, std::to_string(smoothTriangles_) +
-                                   (smoothTriangles_ == 1 ? " smooth triangle is" : " smooth triangles are") +
-                                   " stored but never drawn (the first here); write triangle or textured_triangle "
-                                   "to see them");
+    if (r.smoothTriangles > 0 && !drawSmoothTriangles) {
+        warn(r.firstSmooth, std::to_string(r.smoothTriangles) +
+                                (r.smoothTriangles == 1 ? " smooth triangle is" : " smooth triangles are") +
+                                " stored but never drawn (the first here); glimmer --smooth draws them");
     }
 }
 
@@ -253,6 +299,8 @@ bool SceneReader::statement(const std::string& word) {
         {"light_position", &SceneReader::lightPosition, {}},
         {"material", &SceneReader::material, {}},
         {"texture", &SceneReader::texture, {}},
+        // Ours: the statements of another file, read in this one's place.
+        {"include", &SceneReader::include, {}},
         {"sphere", nullptr, typeEllipsoid},
         {"squished_sphere", nullptr, typeEllipsoid},
         {"textured_sphere", nullptr, typeTexturedSphere},
@@ -279,18 +327,18 @@ bool SceneReader::statement(const std::string& word) {
 }
 
 void SceneReader::eyeStatement() {
-    eyeLine_ = statementLine();
+    shared_.eye = here();
     brace();
     scan("%lf %lf %lf", {"x", "y", "z"}, {&eye.x, &eye.y, &eye.z});
 }
 
 void SceneReader::translateStatement() {
     brace();
-    scan("%lf %lf %lf", {"x", "y", "z"}, {&translation_.x, &translation_.y, &translation_.z});
+    scan("%lf %lf %lf", {"x", "y", "z"}, {&shared_.translation.x, &shared_.translation.y, &shared_.translation.z});
 }
 
 void SceneReader::imageStatement() {
-    imageLine_ = statementLine();
+    shared_.image = here();
     brace();
     Vector* corners[4] = {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3};
     for (int i = 0; i < 4; ++i) {
@@ -303,9 +351,9 @@ void SceneReader::imageStatement() {
 void SceneReader::lightPosition() {
     Vector scratch;
     const bool full = lightCount >= maxLights;
-    if (full && !lightsFullReported_) {
+    if (full && !shared_.lightsFullReported) {
         std::printf("too many lights: light_position not stored (at most %d)\n", maxLights);
-        lightsFullReported_ = true;
+        shared_.lightsFullReported = true;
     }
     Vector& light = full ? scratch : lightPositions[lightCount];
     brace();
@@ -315,13 +363,13 @@ void SceneReader::lightPosition() {
 
 void SceneReader::material() {
     Material scratch;
-    const bool full = materialsRead_ >= maxMaterials;
-    if (full && !materialsFullReported_) {
+    const bool full = shared_.materialsRead >= maxMaterials;
+    if (full && !shared_.materialsFullReported) {
         std::printf("too many materials: material not stored (at most %d)\n", maxMaterials);
-        materialsFullReported_ = true;
+        shared_.materialsFullReported = true;
     }
-    if (!full) currentMaterial_ = materialsRead_;
-    Material& m = full ? scratch : materials[materialsRead_];
+    if (!full) shared_.currentMaterial = shared_.materialsRead;
+    Material& m = full ? scratch : materials[shared_.materialsRead];
     brace();
     scan("<%lf %lf %lf> ", {"surface red", "surface green", "surface blue"},
          {&m.surfaceColor.r, &m.surfaceColor.g, &m.surfaceColor.b});
@@ -331,7 +379,7 @@ void SceneReader::material() {
          {&m.ambient, &m.diffuse, &m.specular, &m.shininess});
     scan("%lf", {"transparency"}, {&m.transparency});
     scan(" <%lf %lf>", {"inside refraction index", "outside refraction index"}, {&m.insideIndex, &m.outsideIndex});
-    if (!full) ++materialsRead_;
+    if (!full) ++shared_.materialsRead;
 }
 
 // A texture name is looked up as given (relative to the working directory);
@@ -340,13 +388,86 @@ void SceneReader::material() {
 std::string SceneReader::texturePath(const std::string& name) const {
     struct stat info;
     const char* slash = std::strrchr(sourceName_, '/');
-    if (name.empty() || name[0] == '/' || slash == nullptr || stat(name.c_str(), &info) == 0) return name;
+    looked.push_back(name);
+    if (name.empty() || name[0] == '/' || slash == nullptr) return name;
     const std::string besideScene = std::string(sourceName_, static_cast<size_t>(slash - sourceName_) + 1) + name;
+    looked.push_back(besideScene);
+    if (stat(name.c_str(), &info) == 0) return name;
     return stat(besideScene.c_str(), &info) == 0 ? besideScene : name;
 }
 
+// include { FILE }: FILE's statements are read as if they stood here, with
+// the current material, texture and translation going in and coming back
+// out. A relative FILE is found in the folder of the file that names it.
+// Nothing blocks (only regular files are opened, without waiting) and
+// nothing loops (a file already being read, or too deep a nesting, is
+// refused); a refused include is skipped and makes the reading fail.
+void SceneReader::include() {
+    brace();
+    const size_t nameStart = scanner_.position();
+    std::string name;
+    if (!scanner_.readWord(name)) {
+        diagnose(scanner_.position(), "include: expected a file name, found the end of the file");
+        shared_.includeFailed = true;
+        return;
+    }
+    if (name.size() > maxIncludeName) {
+        diagnose(nameStart, "include: file name longer than " + std::to_string(maxIncludeName) +
+                                " characters; its statements are not read");
+        shared_.includeFailed = true;
+        return;
+    }
+    std::string path = name;
+    const char* slash = std::strrchr(sourceName_, '/');
+    if (name[0] != '/' && slash != nullptr) {
+        path = std::string(sourceName_, static_cast<size_t>(slash - sourceName_) + 1) + name;
+    }
+    looked.push_back(path);
+    const std::string shownPath = printable(path);
+    auto chainText = [&] {
+        std::string text;
+        for (const ReadingState::Open& open : shared_.chain) text += open.shown + " includes ";
+        return text + shownPath;
+    };
+    auto refuse = [&](const std::string& why) {
+        diagnose(nameStart, "include '" + shownPath + "': " + why + "; its statements are not read");
+        shared_.includeFailed = true;
+    };
+    if (shared_.chain.size() >= maxIncludeDepth) {
+        refuse("includes nest deeper than " + std::to_string(maxIncludeDepth) + " files (" + chainText() + ")");
+        return;
+    }
+    std::string problem;
+    const int fd = openRegularFile(path.c_str(), problem);
+    if (fd < 0) {
+        refuse(problem);
+        return;
+    }
+    struct stat info;
+    const bool identified = fstat(fd, &info) == 0;
+    for (const ReadingState::Open& open : shared_.chain) {
+        if (identified && open.known && open.device == info.st_dev && open.inode == info.st_ino) {
+            close(fd);
+            refuse("it is already being read, a cycle (" + chainText() + ")");
+            return;
+        }
+    }
+    std::vector<char> text;
+    const FileRead read = readDescriptorContents(fd, maxSceneFileBytes, text);
+    close(fd);
+    if (read != FileRead::ok) {
+        refuse(read == FileRead::tooLarge ? "larger than " + std::to_string(maxSceneFileBytes >> 20) + " MiB"
+                                          : std::string(std::strerror(errno)));
+        return;
+    }
+    shared_.chain.push_back(ReadingState::Open{shownPath, identified, info.st_dev, info.st_ino});
+    SceneReader inner(text.data(), text.size(), path.c_str(), shared_);
+    inner.readStatements();
+    shared_.chain.pop_back();
+}
+
 void SceneReader::texture() {
-    currentTexture_ = textures.count;
+    shared_.currentTexture = textures.count;
     brace();
     const size_t nameStart = scanner_.position();
     std::string name;
@@ -358,9 +479,9 @@ void SceneReader::texture() {
         textures.load(nullptr);
         return;
     } else {
-        std::memcpy(textureName_, name.c_str(), name.size() + 1);
+        std::memcpy(shared_.textureName, name.c_str(), name.size() + 1);
     }
-    const std::string path = texturePath(textureName_);
+    const std::string path = texturePath(shared_.textureName);
     const TextureLoad loaded = textures.load(path.c_str());
     const std::string shown = "texture '" + printable(path) + "': ";
     if (loaded.tableFull) {
@@ -375,22 +496,22 @@ void SceneReader::texture() {
 }
 
 void SceneReader::primitive(const std::string& keyword, ObjectType type) {
-    if (firstPrimitiveLine_ == 0) firstPrimitiveLine_ = statementLine();
-    if ((type == typeSmoothTriangle || type == typeSmoothTexturedTriangle) && smoothTriangles_++ == 0) {
-        firstSmoothLine_ = statementLine();
+    if (shared_.firstPrimitive.line == 0) shared_.firstPrimitive = here();
+    if ((type == typeSmoothTriangle || type == typeSmoothTexturedTriangle) && shared_.smoothTriangles++ == 0) {
+        shared_.firstSmooth = here();
     }
     const bool full = objectCount >= maxObjects;
-    if (full && !objectsFullReported_) {
+    if (full && !shared_.objectsFullReported) {
         std::printf("too many objects: %s not stored (at most %d)\n", keyword.c_str(), maxObjects);
-        objectsFullReported_ = true;
+        shared_.objectsFullReported = true;
     }
     // Past the table's capacity a statement is still read, into a record
     // that is then dropped.
-    if (full) overflow_ = SceneObject();
-    SceneObject& o = full ? overflow_ : objects[objectCount];
+    if (full) shared_.overflow = SceneObject();
+    SceneObject& o = full ? shared_.overflow : objects[objectCount];
     o.type = type;
-    o.material = currentMaterial_;
-    o.texture = isTextured(type) ? currentTexture_ : -1;
+    o.material = shared_.currentMaterial;
+    o.texture = isTextured(type) ? shared_.currentTexture : -1;
     brace();
 
     const Names centre = {"centre x", "centre y", "centre z"};
@@ -463,18 +584,34 @@ void SceneReader::primitive(const std::string& keyword, ObjectType type) {
         break;
     }
     if (full) return;
-    applyTranslation(translation_);
+    applyTranslation(shared_.translation);
     ++objectCount;
 }
 
 }  // namespace
 
-bool readSceneText(const char* text, size_t size, const char* sourceName) {
-    SceneReader reader(text, size, sourceName);
+namespace {
+
+bool readSceneFrom(const char* text, size_t size, const char* sourceName, const struct stat* identity) {
+    ReadingState state;
+    state.chain.push_back(ReadingState::Open{printable(sourceName), identity != nullptr,
+                                             identity != nullptr ? identity->st_dev : 0,
+                                             identity != nullptr ? identity->st_ino : 0});
+    SceneReader reader(text, size, sourceName, state);
     return reader.run();
 }
 
+}  // namespace
+
+bool readSceneText(const char* text, size_t size, const char* sourceName) {
+    looked.clear();
+    return readSceneFrom(text, size, sourceName, nullptr);
+}
+
+const std::vector<std::string>& sceneFilesLookedAt() { return looked; }
+
 bool readScene(const char* fileName) {
+    looked.assign(1, fileName);
     std::vector<char> text;
     const FileRead read = readFileContents(fileName, maxSceneFileBytes, text);
     if (read != FileRead::ok) {
@@ -487,5 +624,7 @@ bool readScene(const char* fileName) {
         }
         return false;
     }
-    return readSceneText(text.data(), text.size(), fileName);
+    struct stat identity;
+    const bool identified = stat(fileName, &identity) == 0;
+    return readSceneFrom(text.data(), text.size(), fileName, identified ? &identity : nullptr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // Reads a scene file into the scene tables and the texture table. Prints
 // "error opening file ..." or "unrecognized keyword ..." and returns false
@@ -12,5 +14,17 @@
 bool readScene(const char* fileName);
 
 // The same for scene text already in memory; `sourceName` names it in
-// diagnostics.
+// diagnostics and is the folder its includes and textures are found from.
 bool readSceneText(const char* text, size_t size, const char* sourceName);
+
+// Our extension of the format, `include { FILE }`: the statements of FILE,
+// found beside the file that names it, read as if they stood in its place
+// (the current material, texture and translation carry in and back out). A
+// missing, unreadable or non-regular file, a cycle or too deep a nesting is
+// a FILE:LINE diagnostic; reading goes on after the statement and returns
+// false. The defined reader stops at the unknown word, so no defined scene
+// reads differently.
+
+// Every path the last reading looked at or for, found or not: the scene, the
+// files it includes and each place a texture was looked for.
+const std::vector<std::string>& sceneFilesLookedAt();

@@ -16,6 +16,7 @@ Vector lightPositions[maxLights];
 int32_t lightCount = 0;
 Vector eye;
 ImagePlane imagePlane;
+bool drawSmoothTriangles = false;
 
 void applyTranslation(Vector translation) {
     SceneObject& o = objects[objectCount];

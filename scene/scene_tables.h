@@ -14,9 +14,9 @@
 enum ObjectType : int32_t {
     typeEllipsoid = 0,  // sphere and squished_sphere
     typeTriangle = 1,
-    typeSmoothTriangle = 2,  // stored, never hit
+    typeSmoothTriangle = 2,  // stored, never hit (unless drawSmoothTriangles)
     typeTexturedTriangle = 3,
-    typeSmoothTexturedTriangle = 4,  // stored, never hit
+    typeSmoothTexturedTriangle = 4,  // stored, never hit (unless drawSmoothTriangles)
     typeTexturedSphere = 5,
     typeCylinder = 6,
     typeCone = 7,
@@ -66,6 +66,11 @@ struct ImagePlane {
     Vector corner2;
     Vector corner3;
 };
+
+// Whether smooth triangles are drawn (glimmer --smooth). By definition they
+// are stored but never hit; drawn, they are hit exactly as their flat twins
+// and shaded with their corner normals. Set before a scene is read.
+extern bool drawSmoothTriangles;
 
 constexpr int maxObjects = 100000;
 constexpr int maxMaterials = 10;

@@ -75,6 +75,7 @@ CommandResult runCommand(const std::string& command) {
 bool haveProgram(const std::string& name) { return runCommand("command -v " + name + " >/dev/null 2>&1").status == 0; }
 
 void resetAll() {
+    drawSmoothTriangles = false;
     resetSceneTables();
     resetRenderState();
 }

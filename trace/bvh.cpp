@@ -128,6 +128,11 @@ enum class Kind { bounded, cone, unbounded, never };
 
 Kind classify(const SceneObject& o, Bounded& b) {
     switch (o.type) {
+    case typeSmoothTriangle:
+    case typeSmoothTexturedTriangle:
+        // Hit as their flat twins are, when they are drawn at all.
+        if (!drawSmoothTriangles) return Kind::never;
+        [[fallthrough]];
     case typeTriangle:
     case typeTexturedTriangle: {
         for (const Vector& v : o.vertices) {
@@ -200,9 +205,6 @@ Kind classify(const SceneObject& o, Bounded& b) {
         b.scalePad = conePad * std::sqrt(1.0 + k2);
         return Kind::cone;
     }
-    case typeSmoothTriangle:
-    case typeSmoothTexturedTriangle:
-        return Kind::never;
     }
     return Kind::never;
 }

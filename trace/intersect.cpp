@@ -180,7 +180,9 @@ bool intersectObject(const Ray& ray, const SceneObject& o, bool skip, const Sear
         return intersectTriangle(ray, o, s, hit);
     case typeSmoothTriangle:
     case typeSmoothTexturedTriangle:
-        return false;
+        // Unlike a flat triangle, a smooth one ignores the rays that leave
+        // it: they may start a little off its plane (see smoothShading).
+        return drawSmoothTriangles && !skip && intersectTriangle(ray, o, s, hit);
     }
     return false;
 }
@@ -215,15 +217,83 @@ void surfaceAt(const SceneObject& o, const Hit& hit, Vector& normal, Color& text
     }
     case typeTriangle:
     case typeTexturedTriangle:
+    case typeSmoothTriangle:
+    case typeSmoothTexturedTriangle:
         normal = o.faceNormal;
-        if (o.type == typeTexturedTriangle && showsTexture(o)) {
+        if ((o.type == typeTexturedTriangle || o.type == typeSmoothTexturedTriangle) && showsTexture(o)) {
             const double u = hit.w0 * o.texU[0] + hit.w1 * o.texU[1] + hit.w2 * o.texU[2];
             const double v = hit.w0 * o.texV[0] + hit.w1 * o.texV[1] + hit.w2 * o.texV[2];
             textureColor = textures.lookup(o.texture, u, v);
         }
         break;
-    case typeSmoothTriangle:
-    case typeSmoothTexturedTriangle:
-        break;
+    }
+}
+
+bool isSmooth(const SceneObject& o) { return o.type == typeSmoothTriangle || o.type == typeSmoothTexturedTriangle; }
+
+// Interpolated normals disagree with the flat face they are drawn on, most
+// near silhouettes and shadow edges, and two things go wrong there unless
+// they are handled:
+//
+// Black patches. Where the interpolated normal N turns away from the viewer
+// although the face turns towards it, N·L, the mirror direction and the
+// choice of refraction side would all treat the point as seen from behind.
+// So N is kept on the viewer's side of the face: with V = −D/|D| and
+// s = ±1 the side of the face the viewer is on, when s·(N·V) < keepSide, N
+// is tilted towards V by (s·keepSide − N·V)·V, which makes N·V = s·keepSide
+// exactly before renormalising (V is of unit length), and the sign survives
+// the renormalising.
+//
+// Self-shadowing at the terminator. Near where a curved surface turns away
+// from a light, N still sees the light while the flat face beneath does
+// not, and a shadow ray from the flat face runs into the neighbouring faces:
+// the shadow edge shows the facets. The shadow and mirror rays therefore
+// leave from the point lifted onto the curved surface the normals describe:
+// per corner i, P is moved onto the plane through Vi with normal Ni when it
+// lies below it, and the moves are blended with the hit's weights,
+//   P' = P − Σ wi·min(0, (P − Vi)·Ni)·Ni.
+// A convex patch lifts P outwards, a flat one leaves it where it is. The
+// triangle itself, which P' may lie above, is skipped by those rays (see
+// intersectObject); refracted rays, which go into the surface, leave from P
+// as for every other kind. A face seen from behind is not lifted: the lift
+// points out of the normals' side, away from that viewer.
+namespace {
+constexpr double keepSide = 0.01;
+}  // namespace
+
+void smoothShading(const SceneObject& o, const Ray& ray, const Hit& hit, Vector& normal, Vector& outgoing) {
+    const double w[3] = {hit.w0, hit.w1, hit.w2};
+    Vector corner[3];
+    Vector n(0.0, 0.0, 0.0);
+    for (int i = 0; i < 3; ++i) {
+        corner[i] = o.normals[i];
+        corner[i].normalize();
+        n = n + corner[i] * w[i];
+    }
+    n.normalize();
+    if (!isFinite(n) || n.dot(n) == 0.0) n = o.faceNormal;
+    outgoing = hit.point;
+
+    Vector V = ray.direction * -1.0;
+    V.normalize();
+    const double faceSide = o.faceNormal.dot(V);
+    if (faceSide != 0.0 && isFinite(V)) {
+        const double s = faceSide > 0.0 ? 1.0 : -1.0;
+        const double nv = n.dot(V);
+        if (s * nv < keepSide) {
+            n = n + V * (s * keepSide - nv);
+            n.normalize();
+        }
+    }
+    normal = n;
+
+    if (faceSide > 0.0) {
+        Vector lift(0.0, 0.0, 0.0);
+        for (int i = 0; i < 3; ++i) {
+            const double below = (hit.point - o.vertices[i]).dot(corner[i]);
+            if (below < 0.0) lift = lift + corner[i] * (w[i] * below);
+        }
+        const Vector lifted = hit.point - lift;
+        if (isFinite(lifted)) outgoing = lifted;
     }
 }

@@ -37,13 +37,23 @@ bool intersectCone(const Ray& ray, const SceneObject& o, const SearchState& s, H
 bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
 
 // Runs the test that matches the object's type; `skip` says whether the ray
-// ignores this object (triangles are tested regardless; smooth triangles are
-// stored but never hit).
+// ignores this object (flat triangles are tested regardless; smooth
+// triangles are hit only when drawn).
 bool intersectObject(const Ray& ray, const SceneObject& o, bool skip, const SearchState& s, Hit& hit);
 
 // Whether the object takes its colour from a loaded texture image.
 bool showsTexture(const SceneObject& o);
 
 // The surface at the winner's hit point: its normal and, for textured
-// objects, the texel colour (a default Color otherwise).
+// objects, the texel colour (a default Color otherwise). A smooth triangle's
+// normal here is its face normal; smoothShading refines it.
 void surfaceAt(const SceneObject& o, const Hit& hit, Vector& normal, Color& textureColor);
+
+// Whether the kind is a smooth triangle.
+bool isSmooth(const SceneObject& o);
+
+// For a drawn smooth triangle hit by `ray`: the shading normal (the corner
+// normals interpolated and renormalised, then kept on the viewer's side of
+// the face), and the point shadow and mirror rays leave from (see
+// intersect.cpp for why each).
+void smoothShading(const SceneObject& o, const Ray& ray, const Hit& hit, Vector& normal, Vector& outgoing);

@@ -77,6 +77,11 @@ void addRefraction(Color& A, const Material& M, double opacity, const Vector& D,
 }  // namespace
 
 Color shade(SceneObject object, Ray ray, Vector point, Vector normal, int depth, Color textureColor, int selfIndex) {
+    return shadeLeaving(object, ray, point, point, normal, depth, textureColor, selfIndex);
+}
+
+Color shadeLeaving(SceneObject object, Ray ray, Vector point, Vector outgoing, Vector normal, int depth,
+                   Color textureColor, int selfIndex) {
     const Material& M = materials[object.material];
     const Vector& D = ray.direction;
     Color A(0.0, 0.0, 0.0, 0.0);
@@ -89,9 +94,9 @@ Color shade(SceneObject object, Ray ray, Vector point, Vector normal, int depth,
     A = A.blend(T);
 
     for (int i = 0; i < lightCount; ++i) {
-        addLight(A, M, S, opacity, lightPositions[i], D, point, normal, depth, selfIndex);
+        addLight(A, M, S, opacity, lightPositions[i], D, outgoing, normal, depth, selfIndex);
     }
-    if (M.specular > 0.0) addReflection(A, M, D, point, normal, depth, selfIndex);
+    if (M.specular > 0.0) addReflection(A, M, D, outgoing, normal, depth, selfIndex);
     if (opacity < 1.0) addRefraction(A, M, opacity, D, point, normal, depth);
     return A;
 }

@@ -31,3 +31,10 @@ bool refractDirection(const Vector& D, const Vector& N, double insideIndex, doub
 // textured objects; `selfIndex` is the object's index, which shadow and
 // mirror rays ignore.
 Color shade(SceneObject object, Ray ray, Vector point, Vector normal, int depth, Color textureColor, int selfIndex);
+
+// As shade, with the shadow and mirror rays (and the directions to the
+// lights) taken from `outgoing` instead of `point`; the refracted ray still
+// leaves from `point`. For smooth triangles, whose shading surface lies a
+// little off the flat one.
+Color shadeLeaving(SceneObject object, Ray ray, Vector point, Vector outgoing, Vector normal, int depth,
+                   Color textureColor, int selfIndex);

@@ -1,5 +1,7 @@
 #include "trace/trace.h"
 
+#include <atomic>
+
 #include "scene/scene_tables.h"
 #include "trace/intersect.h"
 #include "trace/nearest.h"
@@ -8,12 +10,19 @@
 
 namespace {
 
+std::atomic<bool> stopRequested{false};
+
 // The colour at the nearest hit: its surface data, then shading.
 Color shadeNearest(const Ray& ray, int depth, const Nearest& nearest) {
     const SceneObject& winner = objects[nearest.index];
     Vector normal;
     Color textureColor;
     surfaceAt(winner, nearest.hit, normal, textureColor);
+    if (isSmooth(winner)) {
+        Vector outgoing;
+        smoothShading(winner, ray, nearest.hit, normal, outgoing);
+        return shadeLeaving(winner, ray, nearest.hit.point, outgoing, normal, depth, textureColor, nearest.index);
+    }
     return shade(winner, ray, nearest.hit.point, normal, depth, textureColor, nearest.index);
 }
 
@@ -22,7 +31,7 @@ Color shadeNearest(const Ray& ray, int depth, const Nearest& nearest) {
 TraceResult trace(Ray ray, int depth, int skipIndex) {
     TraceResult result;
     result.color = Color(0.0, 0.0, 0.0, 1.0);
-    if (depth > maxDepth) return result;
+    if (depth > maxDepth || stopRequested.load(std::memory_order_relaxed)) return result;
 
     Nearest nearest;
     if (!findNearest(ray, skipIndex, nearest)) return result;
@@ -33,8 +42,12 @@ TraceResult trace(Ray ray, int depth, int skipIndex) {
     return result;
 }
 
+void requestTraceStop() { stopRequested.store(true, std::memory_order_relaxed); }
+void clearTraceStop() { stopRequested.store(false, std::memory_order_relaxed); }
+bool traceStopRequested() { return stopRequested.load(std::memory_order_relaxed); }
+
 double shadowTransmission(const Ray& ray, int depth, int skipIndex) {
-    if (depth > maxDepth) return 1.0;
+    if (depth > maxDepth || stopRequested.load(std::memory_order_relaxed)) return 1.0;
     Nearest nearest;
     if (!findNearest(ray, skipIndex, nearest)) return 1.0;
     if (blocksLightFully(objects[nearest.index].material)) return 0.0;

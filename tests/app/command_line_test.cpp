@@ -39,22 +39,35 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(version.message, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
 }
 
-TEST(CommandLine, ResolutionAndFiles) {
+TEST(CommandLine, ResolutionOptionsAndFiles) {
     struct Case {
         std::vector<const char*> args;
-        int resolution;
+        int width, height;
+        bool smooth, watch;
     };
-    const Case cases[] = {{{"scene.scn", "out.ppm"}, 300},
-                          {{"512", "scene.scn", "out.ppm"}, 512},
-                          {{"2", "scene.scn", "out.ppm"}, 2},
-                          {{"900", "scene.scn", "out.ppm"}, 900},
-                          {{" 64x", "scene.scn", "out.ppm"}, 64}};
+    const Case cases[] = {{{"scene.scn", "out.ppm"}, 300, 300, false, false},
+                          {{"512", "scene.scn", "out.ppm"}, 512, 512, false, false},
+                          {{"2", "scene.scn", "out.ppm"}, 2, 2, false, false},
+                          {{"900", "scene.scn", "out.ppm"}, 900, 900, false, false},
+                          {{"640x360", "scene.scn", "out.ppm"}, 640, 360, false, false},
+                          {{"2x900", "scene.scn", "out.ppm"}, 2, 900, false, false},
+                          {{"0064", "scene.scn", "out.ppm"}, 64, 64, false, false},
+                          {{"--smooth", "scene.scn", "out.ppm"}, 300, 300, true, false},
+                          {{"--watch", "--smooth", "64x32", "scene.scn", "out.ppm"}, 64, 32, true, true}};
     for (const Case& c : cases) {
         const CommandLine parsed = parse(c.args);
         ASSERT_EQ(parsed.action, CommandLine::Action::render);
-        EXPECT_EQ(parsed.resolution, c.resolution);
+        EXPECT_EQ(parsed.width, c.width);
+        EXPECT_EQ(parsed.height, c.height);
+        EXPECT_EQ(parsed.smooth, c.smooth);
+        EXPECT_EQ(parsed.watch, c.watch);
         EXPECT_STREQ(parsed.dataFile, "scene.scn");
         EXPECT_STREQ(parsed.imageFile, "out.ppm");
+    }
+    // An option in the place of a file, or twice, leaves the wrong count.
+    for (const auto& args : std::vector<std::vector<const char*>>{
+             {"--smooth", "a.scn"}, {"--smooth", "--smooth", "a.scn", "b.ppm"}, {"--watch"}}) {
+        EXPECT_EQ(parse(args).message, "usage: glimmer [resolution] <datafile> <imagefile>\n");
     }
 }
 
@@ -74,13 +87,26 @@ TEST(CommandLine, RefusedValues) {
         std::string message;
     };
     const std::string longName(260, 'n');
+    auto resolution = [](const std::string& r) {
+        return "resolution '" + r +
+               "' refused: it must be a whole number N (an N x N picture) or WxH, each from 2 to 900, as 300 or "
+               "640x360\n";
+    };
     const Case cases[] = {
-        {{"1", "a", "b"}, "resolution '1' refused: it must be a whole number from 2 to 900\n"},
-        {{"901", "a", "b"}, "resolution '901' refused: it must be a whole number from 2 to 900\n"},
-        {{"-5", "a", "b"}, "resolution '-5' refused: it must be a whole number from 2 to 900\n"},
-        {{"abc", "a", "b"}, "resolution 'abc' refused: it must be a whole number from 2 to 900\n"},
-        {{"99999999999999999999", "a", "b"},
-         "resolution '99999999999999999999' refused: it must be a whole number from 2 to 900\n"},
+        {{"1", "a", "b"}, resolution("1")},
+        {{"901", "a", "b"}, resolution("901")},
+        {{"-5", "a", "b"}, resolution("-5")},
+        {{"abc", "a", "b"}, resolution("abc")},
+        {{"99999999999999999999", "a", "b"}, resolution("99999999999999999999")},
+        // Each of these used to render some other size.
+        {{"300abc", "a", "b"}, resolution("300abc")},
+        {{"640x360junk", "a", "b"}, resolution("640x360junk")},
+        {{"3e2", "a", "b"}, resolution("3e2")},
+        {{"0x5", "a", "b"}, resolution("0x5")},
+        {{"300.5", "a", "b"}, resolution("300.5")},
+        {{" 64", "a", "b"}, resolution(" 64")},
+        {{"64x", "a", "b"}, resolution("64x")},
+        {{"64x901", "a", "b"}, resolution("64x901")},
         {{longName.c_str(), "b"},
          "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
         {{"64", "a", longName.c_str()},

@@ -140,13 +140,14 @@ TEST_F(PreviewDrawingTest, WeightlessAndBlackPixelsAreNeverDrawn) {
 }
 
 TEST_F(PreviewDrawingTest, IdleRefreshesEverySixHundredPixels) {
-    int last = 0;
+    PreviewMemory last;
+    last.generation = renderGeneration;
     pixelsDone = 600;
     EXPECT_FALSE(previewIdle(last).redisplay);
     pixelsDone = 601;
     // Not shown yet: no request, but the count moves on.
     EXPECT_FALSE(previewIdle(last).redisplay);
-    EXPECT_EQ(last, 601);
+    EXPECT_EQ(last.lastRedisplayCount, 601);
     windowShown = true;
     pixelsDone = 1300;
     IdleAction a = previewIdle(last);
@@ -163,6 +164,13 @@ TEST_F(PreviewDrawingTest, IdleRefreshesEverySixHundredPixels) {
     a = previewIdle(last);
     EXPECT_TRUE(a.redisplay);
     EXPECT_FALSE(redisplayRequested);
+    // A new render is drawn from its first pass: its first 600 pixels bring
+    // the next drawing, not those past the old render's count.
+    restartRender();
+    EXPECT_TRUE(previewIdle(last).redisplay);
+    EXPECT_EQ(last.lastRedisplayCount, 0);
+    pixelsDone = 601;
+    EXPECT_TRUE(previewIdle(last).redisplay);
 }
 
 }  // namespace

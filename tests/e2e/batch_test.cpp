@@ -95,15 +95,17 @@ TEST_F(BatchTest, UsageAndRefusals) {
         std::string output;
     };
     const std::string usage = "usage: glimmer [resolution] <datafile> <imagefile>\n";
+    const std::string accepted =
+        "' refused: it must be a whole number N (an N x N picture) or WxH, each from 2 to 900, "
+        "as 300 or 640x360\n";
     const Case cases[] = {
         {"", 2, usage},
         {"scene.scn", 2, usage},
         {"1 2 3 4", 2, usage},
         {"--version", 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n"},
-        {"1000 scene.scn out.ppm", 2, "resolution '1000' refused: it must be a whole number from 2 to 900\n"},
-        {"big scene.scn out.ppm", 2, "resolution 'big' refused: it must be a whole number from 2 to 900\n"},
-        {"\"$(printf '\\033]0;owned\\007')\" scene.scn out.ppm", 2,
-         "resolution '\\x1b]0;owned\\x07' refused: it must be a whole number from 2 to 900\n"},
+        {"1000 scene.scn out.ppm", 2, "resolution '1000" + accepted},
+        {"big scene.scn out.ppm", 2, "resolution 'big" + accepted},
+        {"\"$(printf '\\033]0;owned\\007')\" scene.scn out.ppm", 2, "resolution '\\x1b]0;owned\\x07" + accepted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

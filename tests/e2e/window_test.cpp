@@ -38,9 +38,13 @@ protected:
             if (!haveProgram(tool)) GTEST_SKIP() << tool << " is needed";
         }
         dir_ = makeTempDir();
-        display_ = ":" + std::to_string(100 + getpid() % 800);
-        xvfbPid_ = trim(
-            runCommand("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!").output);
+        // Xvfb picks a free display itself and says which.
+        xvfbPid_ = trim(runCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + dir_ +
+                                   "/display.txt >/dev/null 2>&1 & echo $!")
+                            .output);
+        ASSERT_TRUE(waitFor([&] { return !trim(readFile(dir_ + "/display.txt")).empty(); }, 20))
+            << "Xvfb did not start";
+        display_ = ":" + trim(readFile(dir_ + "/display.txt"));
         ASSERT_TRUE(waitFor([&] { return x("xdpyinfo >/dev/null 2>&1").status == 0; }, 20)) << "Xvfb did not start";
     }
     void TearDown() override {
@@ -185,6 +189,50 @@ TEST_F(WindowTest, ClosingReportsHowTheRunWent) {
         closeWindow();
         EXPECT_EQ(exitStatus(), c.status);
     }
+}
+
+// With --watch the window stays open and shows each new render; r renders
+// again, q closes it with the last render's status. The ThreadSanitizer
+// build runs this too: a render stopped and started over.
+TEST_F(WindowTest, WatchingFollowsSavesUntilQ) {
+    writeFile(dir_ + "/scene.scn", slowScene());
+    startGlimmer("--watch 64x48 scene.scn out.ppm");
+    EXPECT_EQ(windowSize(), std::make_pair(64, 48));
+    auto renders = [&] {
+        const std::string out = readFile(dir_ + "/stdout.txt");
+        int n = 0;
+        for (size_t at = 0; (at = out.find("[exiting thread]", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    // Two saves in quick succession: the first render they start is stopped
+    // by the second.
+    writeFile(dir_ + "/scene.scn", smallScene() + "sphere { <1.5, 0.5, 0>, 0.5 }\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    writeFile(dir_ + "/next.scn", smallScene());
+    ASSERT_EQ(std::rename((dir_ + "/next.scn").c_str(), (dir_ + "/scene.scn").c_str()), 0);
+    EXPECT_TRUE(waitFor([&] { return renders() >= 2; }, 60)) << readFile(dir_ + "/stderr.txt");
+    runCommand("cd " + dir_ + " && env -u DISPLAY " + glimmerPath() + " 64x48 scene.scn fresh.ppm >/dev/null 2>&1");
+    EXPECT_TRUE(waitFor([&] { return readFile(dir_ + "/out.ppm") == readFile(dir_ + "/fresh.ppm"); }, 30));
+
+    const int before = renders();
+    x("xdotool windowfocus --sync " + windowId_ + " key r");
+    EXPECT_TRUE(waitFor([&] { return renders() > before; }, 60));
+    x("xdotool windowfocus --sync " + windowId_ + " key q");
+    EXPECT_EQ(exitStatus(), 0);
+    const std::string errors = readFile(dir_ + "/stderr.txt");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+// A window destroyed from outside (not asked to close) ends the program with
+// the run's status; Esc closes a window like q.
+TEST_F(WindowTest, ADestroyedWindowEndsTheProgram) {
+    writeFile(dir_ + "/scene.scn", smallScene());
+    startGlimmer("32 scene.scn out.ppm");
+    x("xdotool windowclose " + windowId_);
+    EXPECT_EQ(exitStatus(), 0);
+    startGlimmer("32 missing.scn out.ppm");
+    x("xdotool windowfocus --sync " + windowId_ + " key Escape");
+    EXPECT_EQ(exitStatus(), 1);
 }
 
 }  // namespace

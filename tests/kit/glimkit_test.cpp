@@ -2,6 +2,10 @@
 // have up up and right right.
 #include "kit/glimkit.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,7 +32,15 @@ protected:
 };
 
 const std::string header = " by glimkit mesh: place after your own material statement\n";
+const std::string readObj =
+    "# read as y-up, as OBJ files usually are; if it does not stand upright, convert with --up z\n";
+const std::string readPly =
+    "# read as y-up, as PLY files usually are; if it does not stand upright, convert with --up z\n";
+const std::string readStl =
+    "# read as z-up, as STL files usually are; if it does not stand upright, convert with --up y\n";
 
+// Each format's triangles in the scene's frame: y-up (x, y, z) → (x, y, −z),
+// z-up (x, y, z) → (x, z, y), two corners changing places.
 TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
     struct Case {
         std::string name;
@@ -37,44 +49,58 @@ TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
         std::string statements;
     };
     const std::string square =
-        "triangle { <0, 0, 0>, <1, 0, 0>, <1, 1, 0> }\ntriangle { <0, 0, 0>, <1, 1, 0>, <0, 1, 0> }\n";
+        "triangle { <0, 0, 0>, <1, 1, 0>, <1, 0, 0> }\ntriangle { <0, 0, 0>, <0, 1, 0>, <1, 1, 0> }\n";
     const Case cases[] = {
         // A quad is split along its first corner; six significant digits
         // come back as written.
         {"quad.obj",
          "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n",
          {},
-         "# 2 triangles from quad.obj" + header + square},
+         "# 2 triangles from quad.obj" + header + readObj + square},
         {"digits.obj",
          "v 0.123457 -2.5e-05 1234.57\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          {},
-         "# 1 triangles from digits.obj" + header +
-             "triangle { <0.123457, -2.5e-05, 1234.57>, <1, 0, 0>, <0, 1, 0> }\n"},
+         "# 1 triangles from digits.obj" + header + readObj +
+             "triangle { <0.123457, -2.5e-05, -1234.57>, <0, 1, 0>, <1, 0, 0> }\n"},
         {"square.ply",
          "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n",
          {},
-         "# 2 triangles from square.ply" + header + square},
+         "# 2 triangles from square.ply" + header + readPly + square},
         {"one.stl",
          "solid one\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
          "endsolid one\n",
          {},
-         "# 1 triangles from one.stl" + header + "triangle { <0, 0, 0>, <1, 0, 0>, <0, 1, 0> }\n"},
-        // z-up: a quarter turn, y ← z, z ← −y.
+         "# 1 triangles from one.stl" + header + readStl + "triangle { <0, 0, 0>, <0, 0, 1>, <1, 0, 0> }\n"},
         {"up.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 2\nf 1 2 3\n",
          {"--z-up"},
-         "# 1 triangles from up.obj" + header + "triangle { <0, 0, 0>, <1, 0, 0>, <0, 2, -1> }\n"},
-        // Fitted into a box twice the model's size, centred there.
+         "# 1 triangles from up.obj" + header + "# read as z-up (--up z)\n" +
+             "triangle { <0, 0, 0>, <0, 2, 1>, <1, 0, 0> }\n"},
+        {"up.stl",
+         "solid one\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 2\nendloop\nendfacet\n"
+         "endsolid one\n",
+         {"--up", "y"},
+         "# 1 triangles from up.stl" + header + "# read as y-up (--up y)\n" +
+             "triangle { <0, 0, 0>, <0, 1, -2>, <1, 0, 0> }\n"},
+        // Scaled twice (the box is two wide), centred in x and z, resting on
+        // the floor y = 0 although the box reaches up to 4.
         {"fit.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-         {"--fit", "-1,-1,-1,1,1,1"},
-         "# 1 triangles from fit.obj" + header + "triangle { <-1, -1, 0>, <1, -1, 0>, <-1, 1, 0> }\n"},
+         {"--fit", "-1,0,-1,1,4,1"},
+         "# 1 triangles from fit.obj" + header + readObj + "triangle { <-1, 0, 0>, <-1, 2, 0>, <1, 0, 0> }\n"},
         // A triangle without area is never hit: dropped and counted.
         {"flat.obj",
          "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\n",
          {},
-         "# 1 triangles from flat.obj" + header + "triangle { <0, 0, 0>, <1, 0, 0>, <0, 1, 0> }\n"},
+         "# 1 triangles from flat.obj" + header + readObj + "triangle { <0, 0, 0>, <0, 1, 0>, <1, 0, 0> }\n"},
+        // The model's own normals, mapped as the corners and changing places
+        // with them.
+        {"normals.obj",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0.6 0 0.8\nvn 0 0.6 0.8\nf 1//1 2//2 3//3\n",
+         {"--smooth"},
+         "# 1 triangles from normals.obj" + header + readObj +
+             "smooth_triangle { <0, 0, 0>, <0, 0, -1>, <0, 1, 0>, <0, 0.6, -0.8>, <1, 0, 0>, <0.6, 0, -0.8> }\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,14 +114,126 @@ TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
     EXPECT_EQ(flat.errors, dir_ + "/flat.obj: 1 triangles, 1 without area dropped (they are never hit)\n");
 }
 
-TEST_F(GlimkitTest, ConvertedTrianglesFaceWhereTheModelFaced) {
-    // A triangle facing +z in a z-up model faces +y (up) once turned, as a
-    // rotation keeps it; a swap of y and z would turn it to face −y.
-    const KitRun r = runKit({"mesh", model("face.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"), "--z-up"});
-    ASSERT_EQ(r.status, 0);
-    loadScene(r.out);
-    ASSERT_EQ(objectCount, 1);
-    expectVector(objects[0].faceNormal, 0, 1, 0);
+// An L, its foot towards +x, facing the viewer of its modelling program's
+// front view: +z in a y-up OBJ, −y in a z-up STL.
+std::string lShape(bool zUp) {
+    const double outline[][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+    const int faces[][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}};  // counter-clockwise seen from the front
+    std::string text;
+    if (zUp) {
+        text = "solid l\n";
+        for (const auto& f : faces) {
+            text += "facet normal 0 -1 0\nouter loop\n";
+            for (int k : f)
+                text += "vertex " + std::to_string(outline[k][0]) + " 0 " + std::to_string(outline[k][1]) + "\n";
+            text += "endloop\nendfacet\n";
+        }
+        return text + "endsolid l\n";
+    }
+    for (const auto& p : outline) text += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " 0\n";
+    for (const auto& f : faces)
+        text +=
+            "f " + std::to_string(f[0] + 1) + " " + std::to_string(f[1] + 1) + " " + std::to_string(f[2] + 1) + "\n";
+    return text;
+}
+
+std::string withoutComments(const std::string& text) {
+    std::string kept;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at + 1);
+        if (line[0] != '#') kept += line;
+        at = end + 1;
+    }
+    return kept;
+}
+
+// Through the guide's example camera (looking along +z, +x right, +y up) a
+// converted model shows its front, lit, and its right on the right.
+TEST_F(GlimkitTest, ModelsShowTheirFrontUnmirrored) {
+    const std::string fit = "-1,0,-1,1,2,1";
+    const KitRun obj = runKit({"mesh", model("l.obj", lShape(false)), "--fit", fit});
+    const KitRun stl = runKit({"mesh", model("l.stl", lShape(true)), "--fit", fit});
+    ASSERT_EQ(obj.status, 0) << obj.errors;
+    ASSERT_EQ(stl.status, 0) << stl.errors;
+    EXPECT_EQ(withoutComments(obj.out), withoutComments(stl.out));
+
+    const KitRun camera =
+        runKit({"camera", "--eye", "0,1,-6", "--look-at", "0,1,0", "--fov", "53.13010235415598", "--distance", "4"});
+    EXPECT_EQ(camera.out, "eye { 0 1 -6 }\nimage { <-2 3 -2> <2 3 -2> <2 -1 -2> <-2 -1 -2> }\n");
+    // No ambient light: only a front facing the light shows.
+    loadScene(camera.out + "light_position { 0 1 -6 }\nmaterial { <1 1 1> <0 0 0> <0 1 0 1> 0 <1 1> }\n" + obj.out);
+    prepareScene();
+    imageWidth = imageHeight = 60;
+    renderImage();
+    // The L spans x −2/3..2/3 and y 0..2: its foot reaches right at the
+    // bottom, its bar stands on the left.
+    EXPECT_GT(loadPixel(34, 37).r, 0.5);  // the foot, right of the middle
+    EXPECT_GT(loadPixel(26, 25).r, 0.5);  // the bar, left of the middle
+    EXPECT_EQ(loadPixel(34, 25).r, 0.0);  // right of the bar: nothing
+}
+
+// A UV sphere of a few thousand triangles: drawn smooth, its picture is much
+// nearer to that of the true sphere than drawn flat.
+TEST_F(GlimkitTest, SmoothSpheresLookRound) {
+    constexpr int segments = 40, rings = 30;
+    const double pi = 3.14159265358979323846;
+    std::string obj;
+    for (int r = 1; r < rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            const double theta = pi * r / rings, phi = 2 * pi * s / segments;
+            obj += "v " + std::to_string(std::sin(theta) * std::cos(phi)) + " " + std::to_string(std::cos(theta)) +
+                   " " + std::to_string(std::sin(theta) * std::sin(phi)) + "\n";
+        }
+    }
+    obj += "v 0 1 0\nv 0 -1 0\n";
+    const int top = (rings - 1) * segments + 1, bottom = top + 1;
+    auto at = [&](int r, int s) { return std::to_string((r - 1) * segments + s % segments + 1); };
+    // Counter-clockwise seen from outside (phi runs from +x towards +z).
+    for (int s = 0; s < segments; ++s) {
+        obj += "f " + std::to_string(top) + " " + at(1, s + 1) + " " + at(1, s) + "\n";
+        obj += "f " + std::to_string(bottom) + " " + at(rings - 1, s) + " " + at(rings - 1, s + 1) + "\n";
+        for (int r = 1; r < rings - 1; ++r) {
+            obj += "f " + at(r, s) + " " + at(r, s + 1) + " " + at(r + 1, s + 1) + " " + at(r + 1, s) + "\n";
+        }
+    }
+    const std::string file = model("sphere.obj", obj);
+    const std::string stage =
+        "eye { 0 0 -4 }\nimage { <-1.2 1.2 -2> <1.2 1.2 -2> <1.2 -1.2 -2> <-1.2 -1.2 -2> }\n"
+        "light_position { -3 4 -5 }\nlight_position { 4 1 -2 }\n"
+        "material { <0.8 0.5 0.3> <1 1 1> <0.1 0.7 0.4 20> 0 <1 1> }\n";
+    constexpr int size = 64;
+    auto picture = [&](const std::string& shapes, bool smooth) {
+        loadScene(stage + shapes);
+        drawSmoothTriangles = smooth;
+        prepareScene();
+        imageWidth = imageHeight = size;
+        renderImage();
+        std::vector<Color> pixels;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) pixels.push_back(loadPixel(x, y));
+        }
+        return pixels;
+    };
+    auto difference = [](const std::vector<Color>& a, const std::vector<Color>& b) {
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            sum += std::fabs(a[i].r - b[i].r) + std::fabs(a[i].g - b[i].g) + std::fabs(a[i].b - b[i].b);
+        }
+        return sum / static_cast<double>(a.size());
+    };
+    const KitRun flat = runKit({"mesh", file});
+    const KitRun smooth = runKit({"mesh", file, "--smooth"});
+    ASSERT_EQ(flat.status, 0) << flat.errors;
+    ASSERT_EQ(smooth.status, 0) << smooth.errors;
+    const auto truth = picture("sphere { <0, 0, 0>, 1 }\n", false);
+    const double flatError = difference(picture(flat.out, false), truth);
+    const double smoothError = difference(picture(smooth.out, true), truth);
+    EXPECT_LT(smoothError, flatError / 3) << "flat " << flatError << ", smooth " << smoothError;
+    // Without --smooth, smooth triangles stay stored and never drawn.
+    const auto hidden = picture(smooth.out, false);
+    EXPECT_EQ(difference(hidden, std::vector<Color>(hidden.size(), Color(0, 0, 0, 1))), 0.0);
 }
 
 TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
@@ -103,35 +241,76 @@ TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
     many.reserve(1000000);
     many = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     for (int i = 0; i <= maxObjects; ++i) many += "f 1 2 3\n";
+    const std::string plyHeader =
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+        "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+        "0 0 0\n1 0 0\n0 1 0\n";
+    const std::string binaryHuge =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
+        "property float z\nelement face 2000000000\nproperty list uchar int vertex_indices\nend_header\n" +
+        std::string(100, '\0');
+    const std::string cycle =
+        "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+        "<library_nodes><node id=\"a\"><instance_node url=\"#b\"/></node>"
+        "<node id=\"b\"><instance_node url=\"#a\"/></node></library_nodes>\n"
+        "<library_visual_scenes><visual_scene id=\"s\"><node id=\"r\"><instance_node url=\"#a\"/></node>"
+        "</visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
+    const std::string fifo = dir_ + "/fifo.obj";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string withLibrary = model("lib.obj", "mtllib fifo.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    ASSERT_EQ(mkfifo((dir_ + "/fifo.mtl").c_str(), 0600), 0);
+    writeFile(dir_ + "/taken.inc", "keep me\n");
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string errorPart;
     };
     const Case cases[] = {
-        {{"mesh", dir_ + "/missing.obj"}, 1, "cannot read the model"},
+        {{"mesh", dir_ + "/missing.obj"}, 1, "No such file or directory"},
+        {{"mesh", dir_}, 1, "a directory, not a regular file"},
+        {{"mesh", fifo}, 1, "a pipe, not a regular file"},
         {{"mesh", model("junk.stl", "this is not a model at all")}, 1, "cannot read the model"},
         {{"mesh", model("many.obj", many)}, 1, "the model has 100001 triangles; a scene holds at most 100000"},
+        {{"mesh", model("lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n")}, 1, "the model has no triangles"},
+        {{"mesh", model("index.ply", plyHeader + "3 0 1 7\n")}, 1, "face 0 names vertex 7, but its mesh has 3"},
+        {{"mesh", model("negative.ply", plyHeader + "3 0 -1 2\n")}, 1, "but its mesh has 3 vertices"},
+        {{"mesh", model("huge.ply", binaryHuge)}, 1, "its header promises 2000000000 vertex elements"},
+        {{"mesh", model("cycle.dae", cycle)}, 1, "the import crashed"},
+        {{"mesh", model("fine.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"), "--output", dir_ + "/taken.inc"},
+         2,
+         "taken.inc exists and is not empty; not overwritten"},
         {{"mesh"}, 2, "mesh wants a model file"},
         {{"mesh", "a.obj", "--fit", "1,2,3"}, 2, "--fit wants six numbers"},
         {{"mesh", "a.obj", "--fit", "1,1,1,0,2,2"}, 2, "low corner lies below its high one"},
+        {{"mesh", "a.obj", "--up", "x"}, 2, "--up wants y or z"},
         {{"mesh", "a.obj", "--bogus"}, 2, "'--bogus' is not an option of mesh"},
         {{"paint"}, 2, "'paint' is not a verb"},
         {{}, 2, "no verb given"},
         {{"camera", "--eye", "0,0,0"}, 2, "camera wants --eye and --look-at"},
-        {{"camera", "--eye", "1,2,3", "--look-at", "1,2,3"}, 2, "the point to look at is the eye itself"},
-        {{"camera", "--eye", "0,0,0", "--look-at", "0,-4,0"}, 2, "the up direction lies along the view"},
+        {{"camera", "--eye", "1,2,3", "--look-at", "1,2,3"}, 2, "--look-at: the point to look at is the eye itself"},
+        {{"camera", "--eye", "0,0,0", "--look-at", "0,-4,0"}, 2, "--up: the up direction lies along the view"},
         {{"camera", "--eye", "0,0,0", "--look-at", "1,0,0", "--fov", "180"}, 2, "between 0 and 180 degrees"},
         {{"camera", "--eye", "0,0,0", "--look-at", "1,0,0", "--distance", "0"}, 2, "a positive number"},
-        {{"camera", "--eye", "0,0,x", "--look-at", "1,0,0"}, 2, "--eye wants three numbers"},
+        {{"camera", "--eye", "0,0,x", "--look-at", "1,0,0"}, 2, "--eye wants three finite numbers"},
+        {{"camera", "--eye", "0,0,-5", "--look-at", "0,0,0", "--distance", "1e308", "--fov", "170"},
+         2,
+         "wider than the largest number"},
+        {{"camera", "--eye", "1e308,1e308,1e308", "--look-at", "-1e308,-1e308,-1e308"}, 2, "too small to tell"},
+        {{"camera", "--eye", "0,0,-5", "--look-at", "0,0,0", "--distance", "1e-320"}, 2, "too small for the tracer"},
+        {{"camera", "--eye", "0,0,-5", "--look-at", "0,0,0", "--aspect", "16"}, 2, "--aspect wants two positive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorPart);
+        const auto start = std::chrono::steady_clock::now();
         const KitRun r = runKit(c.args);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.errors.find(c.errorPart), std::string::npos) << r.errors;
     }
+    EXPECT_EQ(readFile(dir_ + "/taken.inc"), "keep me\n");
+    // An OBJ whose material library is a pipe is read without it.
+    EXPECT_EQ(runKit({"mesh", withLibrary}).status, 0);
 }
 
 TEST(LookAt, CornersOfHandDerivedViews) {
@@ -139,17 +318,21 @@ TEST(LookAt, CornersOfHandDerivedViews) {
         LookAtRequest request;
         Vector corners[4];
     };
-    // Looking down −z with +y up: +x is on the right. fov 90° at distance 1:
-    // half a side is tan 45° = 1.
-    // Looking along +x with +y up: right is +z. fov 90° at distance 2.
-    // Looking straight down (−y) with +z up: right = (0, −1, 0) × (0, 0, 1) = −x.
+    // The scene's frame: right = up × forward, picture up = forward × right.
+    // Looking along +z with +y up: +x is on the right. fov 90° at distance
+    // 1: half a side is tan 45° = 1.
+    // Looking along +x with +y up: right is y × x = −z. fov 90° at distance 2.
+    // Looking straight down (−y) with +z up: right = z × (−y) = +x.
+    // A 2:1 picture is half as tall as wide.
     const Case cases[] = {
-        {{Vector(0, 0, 10), Vector(0, 0, 0), Vector(0, 1, 0), 90, 1},
-         {Vector(-1, 1, 9), Vector(1, 1, 9), Vector(1, -1, 9), Vector(-1, -1, 9)}},
+        {{Vector(0, 0, -10), Vector(0, 0, 0), Vector(0, 1, 0), 90, 1},
+         {Vector(-1, 1, -9), Vector(1, 1, -9), Vector(1, -1, -9), Vector(-1, -1, -9)}},
         {{Vector(0, 0, 0), Vector(5, 0, 0), Vector(0, 1, 0), 90, 2},
-         {Vector(2, 2, -2), Vector(2, 2, 2), Vector(2, -2, 2), Vector(2, -2, -2)}},
+         {Vector(2, 2, 2), Vector(2, 2, -2), Vector(2, -2, -2), Vector(2, -2, 2)}},
         {{Vector(0, 3, 0), Vector(0, 0, 0), Vector(0, 0, 1), 90, 1},
-         {Vector(1, 2, 1), Vector(-1, 2, 1), Vector(-1, 2, -1), Vector(1, 2, -1)}},
+         {Vector(-1, 2, 1), Vector(1, 2, 1), Vector(1, 2, -1), Vector(-1, 2, -1)}},
+        {{Vector(0, 0, -10), Vector(0, 0, 0), Vector(0, 1, 0), 90, 1, 2, 1},
+         {Vector(-1, 0.5, -9), Vector(1, 0.5, -9), Vector(1, -0.5, -9), Vector(-1, -0.5, -9)}},
     };
     for (const Case& c : cases) {
         LookAtView view;
@@ -160,21 +343,21 @@ TEST(LookAt, CornersOfHandDerivedViews) {
             expectVector(view.corners[k], c.corners[k].x, c.corners[k].y, c.corners[k].z, 1e-12);
         }
     }
-    const KitRun r = runKit({"camera", "--eye", "0,0,10", "--look-at", "0,0,0", "--fov", "90"});
+    const KitRun r = runKit({"camera", "--eye", "0,0,-10", "--look-at", "0,0,0", "--fov", "90"});
     // tan 45° is 0.9999999999999999 in doubles: the statements carry it exactly.
     const std::string one = "0.9999999999999999";
-    EXPECT_EQ(r.out, "eye { 0 0 10 }\nimage { <-" + one + " " + one + " 9> <" + one + " " + one + " 9> <" + one + " -" +
-                         one + " 9> <-" + one + " -" + one + " 9> }\n");
+    EXPECT_EQ(r.out, "eye { 0 0 -10 }\nimage { <-" + one + " " + one + " -9> <" + one + " " + one + " -9> <" + one +
+                         " -" + one + " -9> <-" + one + " -" + one + " -9> }\n");
 }
 
 // A red ball to the right of the target and a green one above it, seen
 // through the camera glimkit gives: red on the picture's right, green at
 // its top.
 TEST_F(GlimkitTest, PicturesHaveUpUpAndRightRight) {
-    const KitRun camera = runKit({"camera", "--eye", "0,0,10", "--look-at", "0,0,0", "--fov", "40"});
+    const KitRun camera = runKit({"camera", "--eye", "0,0,-10", "--look-at", "0,0,0", "--fov", "40"});
     ASSERT_EQ(camera.status, 0);
     loadScene(camera.out +
-              "light_position { 0 0 20 }\n"
+              "light_position { 0 0 -20 }\n"
               "material { <1 0 0> <0 0 0> <1 0 0 1> 0 <1 1> }\nsphere { <2, 0, 0>, 1 }\n"
               "material { <0 1 0> <0 0 0> <1 0 0 1> 0 <1 1> }\nsphere { <0, 2, 0>, 1 }\n");
     prepareScene();
@@ -190,8 +373,8 @@ TEST_F(GlimkitTest, PicturesHaveUpUpAndRightRight) {
 // The example scene of the README is what glimkit makes of the example
 // model, and --help and --version answer.
 TEST(Glimkit, TheExampleSceneIsWhatItMakes) {
-    const KitRun star =
-        runKit({"mesh", sourcePath("examples/models/twisted-star.obj"), "--z-up", "--fit", "-1.2,0,-1.2,1.2,2.4,1.2"});
+    const KitRun star = runKit(
+        {"mesh", sourcePath("examples/models/twisted-star.obj"), "--up", "z", "--fit", "-1.2,0,-1.2,1.2,2.4,1.2"});
     ASSERT_EQ(star.status, 0);
     const KitRun camera = runKit({"camera", "--eye", "3,3.2,-5", "--look-at", "0,1.1,0", "--fov", "38"});
     const std::string scene = readFile(sourcePath("examples/scenes/model.scn"));

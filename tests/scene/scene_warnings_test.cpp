@@ -49,8 +49,8 @@ TEST(SceneWarnings, PicturesThatAreSurelyWrong) {
         {"an eye at infinity", "eye { 0 inf 0 }\nimage { <-1 1 1> <1 1 1> <1 -1 1> <-1 -1 1> }\n" + light + material,
          "test.scn:1: warning: eye: the eye point is not a finite point; the picture will be black\n"},
         {"smooth triangles", camera + light + material + sphere + smooth + smooth,
-         "test.scn:6: warning: 2 smooth triangles are stored but never drawn (the first here); write triangle or "
-         "textured_triangle to see them\n"},
+         "test.scn:6: warning: 2 smooth triangles are stored but never drawn (the first here); glimmer --smooth draws "
+         "them\n"},
         {"warned also when reading stops early", camera + material + sphere + "oops\n",
          "test.scn:5: unrecognized keyword 'oops': reading stops here\n"
          "test.scn: warning: no light_position: only the ambient term lights the scene\n"},

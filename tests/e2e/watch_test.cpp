@@ -1,0 +1,215 @@
+// glimmer --watch without a display, driven by real saves: after every kind
+// of save the image on disk becomes, byte for byte, a fresh render of what
+// was saved. And the include statement, which scenes under watch are often
+// split with.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "program_runner.h"
+#include "test_support.h"
+
+namespace {
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+class WatchTest : public testing::Test {
+protected:
+    void SetUp() override { dir_ = makeTempDir(); }
+    void TearDown() override {
+        if (!pid_.empty()) runCommand("kill -9 " + pid_ + " 2>/dev/null");
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // An editor that writes a new file and renames it over the old one.
+    void saveByRename(const std::string& name, const std::string& text) {
+        writeFile(path(".saving." + name), text);
+        ASSERT_EQ(std::rename(path(".saving." + name).c_str(), path(name).c_str()), 0);
+    }
+
+    void startWatching(const std::string& args) {
+        runCommand("cd " + dir_ + " && (env -u DISPLAY " + glimmerPath() + " --watch " + args +
+                   " >stdout.txt 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
+        for (int i = 0; i < 100 && pid_.empty(); ++i) {
+            pid_ = trimmed(readFile(path("pid.txt")));
+            if (pid_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(pid_.empty());
+    }
+
+    // The image a single render of the scene as it is now writes.
+    std::string freshRender(const std::string& args) {
+        const CommandResult r =
+            runCommand("cd " + dir_ + " && env -u DISPLAY " + glimmerPath() + " " + args + " >/dev/null 2>&1");
+        EXPECT_LE(r.status, 1);
+        return readFile(path("fresh.ppm"));
+    }
+
+    // Waits until the watched image is the fresh render of the saved scene.
+    void expectFollows(const std::string& what) {
+        SCOPED_TRACE(what);
+        const std::string expected = freshRender(size_ + " scene.scn fresh.ppm");
+        ASSERT_FALSE(expected.empty());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (readFile(path("out.ppm")) != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(readFile(path("out.ppm")) == expected) << readFile(path("stderr.txt"));
+    }
+
+    int renders() const {
+        const std::string out = readFile(path("stdout.txt"));
+        int n = 0;
+        for (size_t at = 0; (at = out.find("[exiting thread]", at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+
+    std::string dir_;
+    std::string pid_;
+    std::string size_ = "40";
+};
+
+std::string withSphereColour(const std::string& colour) {
+    std::string scene = smallScene();
+    scene.replace(scene.find("0.9 0.2 0.2"), 11, colour);
+    return scene;
+}
+
+TEST_F(WatchTest, TheImageFollowsEverySave) {
+    writeFile(path("tiles.bmp"), readFile(sourcePath("examples/textures/tiles.bmp")));
+    writeFile(path("part.inc"), "material { <0.2 0.3 0.9> <1 1 1> <0.2 0.7 0.5 30> 0 <1 1> }\n");
+    const std::string textured =
+        "texture { tiles.bmp }\ntextured_sphere { <1.5, 0.6, 0>, 0.6 }\n"
+        "texture { later.bmp }\ntextured_sphere { <-1.5, 0.6, 0>, 0.6 }\n"
+        "include { part.inc }\nsphere { <0, 2.4, 1>, 0.4 }\n";
+    writeFile(path("scene.scn"), smallScene() + textured);
+    startWatching(size_ + " scene.scn out.ppm");
+    expectFollows("the first render");
+
+    saveByRename("scene.scn", withSphereColour("0.1 0.8 0.1") + textured);
+    expectFollows("a save by rename");
+
+    writeFile(path("scene.scn"), withSphereColour("0.9 0.9 0.1") + textured);
+    expectFollows("a save in place");
+
+    saveByRename("tiles.bmp", readFile(sourcePath("examples/textures/planet.bmp")));
+    expectFollows("a texture replaced");
+
+    writeFile(path("later.bmp"), readFile(sourcePath("examples/textures/tiles.bmp")));
+    expectFollows("a missing texture created");
+
+    writeFile(path("part.inc"), "material { <0.9 0.5 0.1> <1 1 1> <0.2 0.7 0.5 30> 0 <1 1> }\n");
+    expectFollows("an included file changed");
+
+    const int before = renders();
+    for (int i = 0; i < 8; ++i) {
+        writeFile(path("scene.scn"), withSphereColour("0." + std::to_string(i + 1) + " 0.3 0.3") + textured);
+    }
+    expectFollows("a burst of saves");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(renders() - before, 3) << "a burst is one change, not eight";
+
+    // A scene that is gone is waited for, said once.
+    std::remove(path("scene.scn").c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    saveByRename("scene.scn", withSphereColour("0.5 0.5 0.5") + textured);
+    expectFollows("the scene back");
+    const std::string errors = readFile(path("stderr.txt"));
+    EXPECT_NE(errors.find("scene.scn: the scene file is gone; waiting for it to come back"), std::string::npos);
+
+    // The banner once; every render's lines as a single run prints them.
+    const std::string out = readFile(path("stdout.txt"));
+    EXPECT_EQ(out.rfind("Raytracing from file scene.scn into out.ppm at [40x40]\n[reading data]\n", 0), 0u);
+    EXPECT_EQ(out.find("Raytracing", 1), std::string::npos);
+
+    // Ctrl-C ends it with 130 and leaves no temporary file.
+    runCommand("kill -INT " + pid_);
+    for (int i = 0; i < 100 && readFile(path("status.txt")).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(trimmed(readFile(path("status.txt"))), "130");
+    pid_.clear();
+    EXPECT_EQ(runCommand("ls -A " + dir_ + " | grep -c glimmer-").output, "0\n");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+// A change during a long render stops it at once: the next render starts
+// without waiting for the first to finish.
+TEST_F(WatchTest, AChangeStopsTheRenderUnderWay) {
+    // A closed box that both mirrors and refracts, with three lights: every
+    // pixel's ray tree is huge.
+    std::string box =
+        "eye { 0 0 -0.5 }\nimage { <-0.2 0.2 0> <0.2 0.2 0> <0.2 -0.2 0> <-0.2 -0.2 0> }\n"
+        "light_position { 0.3 0.3 0.3 }\nlight_position { -0.3 0.2 -0.3 }\nlight_position { 0 -0.3 0 }\n"
+        "material { <0.5 0.5 0.5> <1 1 1> <0.1 0.5 0.8 10> 0.5 <1.2 1> }\n";
+    const double c[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                            {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    auto corner = [&](int i) {
+        return "<" + std::to_string(c[i][0]) + ", " + std::to_string(c[i][1]) + ", " + std::to_string(c[i][2]) + ">";
+    };
+    for (const auto& f : faces) {
+        box += "triangle { " + corner(f[0]) + ", " + corner(f[1]) + ", " + corner(f[2]) + " }\n";
+        box += "triangle { " + corner(f[0]) + ", " + corner(f[2]) + ", " + corner(f[3]) + " }\n";
+    }
+    writeFile(path("scene.scn"), box);
+    size_ = "200";
+    startWatching(size_ + " scene.scn out.ppm");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto saved = std::chrono::steady_clock::now();
+    saveByRename("scene.scn", smallScene());
+    // The new render of the small scene follows within seconds, although
+    // the box would take minutes.
+    expectFollows("the small scene after the box");
+    EXPECT_LT(std::chrono::steady_clock::now() - saved, std::chrono::seconds(15));
+    EXPECT_NE(readFile(path("stderr.txt")).find("render stopped; rendering again"), std::string::npos);
+}
+
+// An included file renders the same bytes as its statements written in its
+// place; a file that cannot be included is named with the chain, the rest
+// is read, and the status is 1.
+TEST(Include, ReadsAsIfTheStatementsStoodInItsPlace) {
+    const std::string dir = makeTempDir();
+    runCommand("mkdir -p " + dir + "/parts");
+    const std::string scene = smallScene();
+    const size_t split = scene.find("material");
+    writeFile(dir + "/whole.scn", "translate { 0 0.5 0 }\n" + scene);
+    writeFile(dir + "/parts/camera.inc", scene.substr(0, split));
+    writeFile(dir + "/parts/both.inc", "include { camera.inc }\n" + scene.substr(split));
+    writeFile(dir + "/split.scn", "translate { 0 0.5 0 }\ninclude { parts/both.inc }\n");
+    auto render = [&](const std::string& name, const std::string& image) {
+        return runCommand("cd " + dir + " && env -u DISPLAY " + glimmerPath() + " 32 " + name + " " + image +
+                          " 2>stderr.txt");
+    };
+    const CommandResult whole = render("whole.scn", "whole.ppm");
+    const CommandResult split_ = render("split.scn", "split.ppm");
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(split_.status, 0);
+    EXPECT_EQ(readFile(dir + "/whole.ppm"), readFile(dir + "/split.ppm"));
+
+    writeFile(dir + "/parts/loop.inc", "include { ../bad.scn }\n");
+    ASSERT_EQ(runCommand("mkfifo " + dir + "/parts/pipe.inc").status, 0);
+    writeFile(dir + "/bad.scn",
+              "include { parts/loop.inc }\ninclude { parts/pipe.inc }\ninclude { nothing.inc }\n" + scene);
+    const CommandResult bad = render("bad.scn", "bad.ppm");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("Read 3 objects; 2 lights"), std::string::npos);
+    const std::string errors = readFile(dir + "/stderr.txt");
+    EXPECT_NE(errors.find("parts/loop.inc:1: include 'parts/../bad.scn': it is already being read, a cycle (bad.scn "
+                          "includes parts/loop.inc includes parts/../bad.scn)"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("bad.scn:2: include 'parts/pipe.inc': a pipe, not a regular file"), std::string::npos);
+    EXPECT_NE(errors.find("bad.scn:3: include 'nothing.inc': No such file or directory"), std::string::npos);
+}
+
+}  // namespace
