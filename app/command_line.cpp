@@ -132,7 +132,7 @@ void applyCommandLine(const CommandLine& c) {
 
 int renderWorkerCount(const char* setting, int defaultCount, std::string& note) {
     note.clear();
-    if (setting == nullptr) return defaultCount;
+    if (setting == nullptr || *setting == '\0') return defaultCount;  // empty means unset
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(setting, &end, 10);

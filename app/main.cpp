@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -5,6 +7,7 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "app/image_file.h"
 #include "app/preview_window.h"
 #include "app/render_state.h"
 #include "app/render_thread.h"
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
         return commandLine.exitStatus;
     }
     installInterruptHandlers();
+    // glimmer s.scn out.ppm > out.ppm: the console lines go to standard
+    // error, so the image file holds the image alone.
+    if (isImageStream(commandLine.imageFile, STDOUT_FILENO)) dup2(STDERR_FILENO, STDOUT_FILENO);
     applyCommandLine(commandLine);
     // With a window, the render thread alone; in batch mode, every core.
     const bool windowed = displayAvailable();

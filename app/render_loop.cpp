@@ -116,7 +116,11 @@ void progressivePasses(const Vector& origin, int workers) {
                 int done = 0;
                 for (int x = 0; x < imageWidth; x += step) {
                     if (!passComputes(step, x, y)) continue;
+                    const uint64_t raysBefore = threadRaysTraced();
                     storePixel(x, y, shoot(origin, row, x));
+                    const uint64_t rays = threadRaysTraced() - raysBefore;
+                    pixelRays[x][y].store(static_cast<uint16_t>(std::min<uint64_t>(rays, UINT16_MAX)),
+                                          std::memory_order_relaxed);
                     ++done;
                 }
                 pixelsDone += done;

@@ -26,6 +26,7 @@ std::atomic<bool> antialiasing{false};
 std::atomic<int> pixelsDone{0};
 std::atomic<bool> redisplayRequested{false};
 std::atomic<unsigned> renderGeneration{0};
+std::atomic<uint16_t> pixelRays[maxImageSize][maxImageSize];
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "math/color.h"
 
@@ -35,6 +36,12 @@ extern std::atomic<int> pixelsDone;     // pixels computed so far
 // The render thread asks for one more drawing of the finished image; the
 // preview's idle callback passes the request on to the window toolkit.
 extern std::atomic<bool> redisplayRequested;
+
+// What each pixel cost when a progressive pass computed it: the rays traced
+// for it (every primary, shadow, mirror and refracted ray), at most 65535.
+// The progress line's estimate of the anti-aliasing pass weighs the pixels
+// it will redo by it. pixelRays[x][y].
+extern std::atomic<uint16_t> pixelRays[maxImageSize][maxImageSize];
 
 // Counts the renders started (glimmer --watch renders again and again); the
 // preview starts its redrawing afresh when it changes.

@@ -1,8 +1,11 @@
 #include "app/render_thread.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +20,7 @@
 #include "app/render_loop.h"
 #include "app/render_state.h"
 #include "app/watch_loop.h"
+#include "scene/printable.h"
 #include "scene/scene_reader.h"
 #include "trace/prepare.h"
 
@@ -77,10 +81,21 @@ void premultiplyFrameBuffer() {
     }
 }
 
-void onInterrupt(int signal) {
+// A signal that ends the process: no temporary file outlives it, and an
+// in-place write finishes first.
+void onEndingSignal(int signal) {
+    if (deferSignalDuringWrite(signal)) return;
     removeImageTemporary();
     progressLine.eraseNow();
     _exit(128 + signal);
+}
+
+// A fault (or abort): the temporary file goes, then the signal takes its
+// default course (the handler is reset on entry), core dump and all.
+void onFault(int signal) {
+    removeImageTemporary();
+    progressLine.eraseNow();
+    raise(signal);
 }
 
 }  // namespace
@@ -105,7 +120,15 @@ bool runRenderStages(bool waitForWindow, const std::function<void()>& afterReadi
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");
     premultiplyFrameBuffer();
-    const bool imageWritten = writeImage(imageFileName, imageWidth, imageHeight, frameBuffer);
+    // A mistyped scene name must not turn a good picture into a black one:
+    // without a scene, an existing file is kept.
+    struct stat existing;
+    const bool keep = !sceneFileOpened() && stat(imageFileName, &existing) == 0 && S_ISREG(existing.st_mode);
+    if (keep) {
+        std::fprintf(stderr, "%s: not written: the scene could not be read, so the existing file is kept\n",
+                     printable(imageFileName).c_str());
+    }
+    const bool imageWritten = !keep && writeImage(imageFileName, imageWidth, imageHeight, frameBuffer);
     exitStatus = sceneRead && imageWritten ? 0 : 1;
 
     if (windowShown) {
@@ -141,9 +164,9 @@ std::string formatProgress(const ProgressState& p) {
     if (p.antialiasing) {
         const int row = p.row < 0 ? 0 : (p.row > p.height ? p.height : p.row);
         const int n = std::snprintf(line, sizeof line, "anti-aliasing: row %d of %d, %.1f s", row, p.height, seconds);
-        // The rows left will take as long each as the rows measured so far.
-        if (p.rowsMeasured > 0 && row < p.height) {
-            const double left = p.measuredMs / 1000.0 * (p.height - row) / p.rowsMeasured;
+        // The work left takes as long per pixel as the work measured so far.
+        if (p.workMeasured > 0 && row < p.height) {
+            const double left = p.measuredMs / 1000.0 * p.workLeft / p.workMeasured;
             std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ", about %.1f s left", left);
         }
     } else {
@@ -153,6 +176,47 @@ std::string formatProgress(const ProgressState& p) {
     }
     return line;
 }
+
+std::string fitToWidth(const std::string& line, int columns) {
+    if (columns <= 0) return line;
+    // One column is left free: a line that fills the last column wraps on
+    // some terminals.
+    const int room = columns - 1;
+    int shown = 0;
+    for (size_t at = 0; at < line.size(); ++at) {
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) continue;  // inside a character
+        if (shown == room) return line.substr(0, at);
+        ++shown;
+    }
+    return line;
+}
+
+std::vector<double> antialiasingWork() {
+    std::vector<double> work(static_cast<size_t>(imageHeight), 0.0);
+    for (int y = 0; y < imageHeight; ++y) {
+        for (int x = 0; x < imageWidth; ++x) {
+            const Color here = loadPixel(x, y);
+            bool differs = false;
+            for (int ny = std::max(y - 1, 0); ny < std::min(imageHeight, y + 2) && !differs; ++ny) {
+                for (int nx = std::max(x - 1, 0); nx < std::min(imageWidth, x + 2) && !differs; ++nx) {
+                    differs = !(loadPixel(nx, ny) == here);
+                }
+            }
+            // A redone pixel costs about nine times what it cost before.
+            if (differs) work[static_cast<size_t>(y)] += 1.0 + pixelRays[x][y].load(std::memory_order_relaxed);
+        }
+    }
+    return work;
+}
+
+namespace {
+
+int terminalColumns() {
+    winsize size{};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+}  // namespace
 
 int runBatch() {
     progressLine.setEnabled(isatty(STDERR_FILENO) == 1);
@@ -166,10 +230,12 @@ int runBatch() {
         done.notify_one();
     });
     const uint32_t start = millisecondClock();
-    // Where the anti-aliasing pass was first seen: the base of the estimate.
+    // Where the anti-aliasing pass was first seen: the base of the estimate,
+    // with the work each row holds.
     bool sawAntialiasing = false;
     uint32_t baseMs = 0;
     int baseRow = 0;
+    std::vector<double> workBefore;  // workBefore[y]: the work of the rows above y
     std::unique_lock<std::mutex> lock(mutex);
     while (!done.wait_for(lock, std::chrono::milliseconds(progressPollMs), [&] { return finished; })) {
         ProgressState p;
@@ -184,13 +250,18 @@ int runBatch() {
         if (p.antialiasing && !sawAntialiasing) {
             sawAntialiasing = true;
             baseMs = now;
-            baseRow = p.row < 0 ? 0 : p.row;
+            baseRow = std::clamp(p.row, 0, p.height);
+            const std::vector<double> work = antialiasingWork();
+            workBefore.assign(work.size() + 1, 0.0);
+            for (size_t y = 0; y < work.size(); ++y) workBefore[y + 1] = workBefore[y] + work[y];
         }
         if (p.antialiasing) {
-            p.rowsMeasured = p.row - baseRow;
+            const int row = std::clamp(p.row, baseRow, p.height);
+            p.workMeasured = workBefore[static_cast<size_t>(row)] - workBefore[static_cast<size_t>(baseRow)];
+            p.workLeft = workBefore.back() - workBefore[static_cast<size_t>(row)];
             p.measuredMs = elapsedMilliseconds(baseMs, now);
         }
-        progressLine.show(formatProgress(p));
+        progressLine.show(fitToWidth(formatProgress(p), terminalColumns()));
     }
     lock.unlock();
     worker.join();
@@ -198,8 +269,27 @@ int runBatch() {
 }
 
 void installInterruptHandlers() {
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A closed standard output never stops the work; a file-size limit makes
+    // the write fail with EFBIG, reported, instead of killing us.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+
+    struct sigaction ending = {};
+    ending.sa_handler = onEndingSignal;
+    sigfillset(&ending.sa_mask);
+    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                        SIGPOLL, SIGPWR, SIGSTKFLT}) {
+        sigaction(s, &ending, nullptr);
+    }
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, &ending, nullptr);
+
+    struct sigaction fault = {};
+    fault.sa_handler = onFault;
+    fault.sa_flags = SA_RESETHAND;
+    sigemptyset(&fault.sa_mask);
+    for (const int s : {SIGABRT, SIGTRAP, SIGSYS}) sigaction(s, &fault, nullptr);
+        // The sanitizers report memory faults with handlers of their own.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    for (const int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(s, &fault, nullptr);
+#endif
 }

@@ -1,5 +1,9 @@
 #include "scene/bitmap.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +72,74 @@ struct Layout {
     size_t pixelOffset = 0;
 };
 
+// Where the bytes of a bitmap come from: memory, or a file read piece by
+// piece (so a texture costs its pixels and a small buffer, and a file cut
+// short while it is read reads as truncated rather than faulting).
+class Input {
+public:
+    virtual ~Input() = default;
+    virtual size_t size() const = 0;
+    // Copies n bytes from `offset`; false when the input ends before.
+    virtual bool read(size_t offset, size_t n, unsigned char* out) = 0;
+};
+
+class MemoryInput : public Input {
+public:
+    MemoryInput(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+    size_t size() const override { return size_; }
+    bool read(size_t offset, size_t n, unsigned char* out) override {
+        if (offset > size_ || n > size_ - offset) return false;
+        if (n > 0) std::memcpy(out, data_ + offset, n);
+        return true;
+    }
+
+private:
+    const unsigned char* data_;
+    size_t size_;
+};
+
+// A regular file, read through a buffer of its own.
+class FileInput : public Input {
+public:
+    FileInput(int fd, size_t size) : fd_(fd), size_(size), buffer_(bufferFor(size)) {}
+
+    // The buffer a file of this size is read through.
+    static size_t bufferFor(size_t size) { return std::min(size, largestBuffer); }
+    size_t size() const override { return size_; }
+    bool read(size_t offset, size_t n, unsigned char* out) override {
+        if (offset > size_ || n > size_ - offset) return false;
+        while (n > 0) {
+            if (offset < start_ || offset >= start_ + filled_) {
+                start_ = offset;
+                filled_ = 0;
+                const size_t want = std::min(buffer_.size(), size_ - offset);
+                while (filled_ < want) {
+                    const ssize_t got =
+                        pread(fd_, buffer_.data() + filled_, want - filled_, static_cast<off_t>(start_ + filled_));
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got <= 0) return false;  // cut short since it was opened
+                    filled_ += static_cast<size_t>(got);
+                }
+            }
+            const size_t from = offset - start_;
+            const size_t take = std::min(n, filled_ - from);
+            std::memcpy(out, buffer_.data() + from, take);
+            out += take;
+            offset += take;
+            n -= take;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t largestBuffer = size_t{64} << 10;
+    int fd_;
+    size_t size_;
+    std::vector<unsigned char> buffer_;
+    size_t start_ = 0;
+    size_t filled_ = 0;
+};
+
 DecodeResult failure(BitmapStatus status, std::string reason) { return DecodeResult{status, std::move(reason)}; }
 DecodeResult conversionError(std::string reason) { return failure(BitmapStatus::conversionError, std::move(reason)); }
 
@@ -82,8 +154,14 @@ DecodeResult unknownHeader(uint32_t headerSize) {
                    "not a bitmap: its header size " + std::to_string(headerSize) + " is neither 40 nor 12 bytes");
 }
 
-DecodeResult parseLayout(const unsigned char* data, size_t size, Layout& layout) {
-    const bool hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
+DecodeResult parseLayout(Input& input, Layout& layout) {
+    const size_t size = input.size();
+    // The file header, the bitmap header and the bit-field masks.
+    unsigned char head[fileHeaderSize + infoHeaderSize + 12] = {};
+    const size_t headBytes = std::min(size, sizeof head);
+    if (!input.read(0, headBytes, head)) return conversionError("the file could not be read");
+    const unsigned char* data = head;
+    const bool hasFileHeader = headBytes >= 2 && data[0] == 'B' && data[1] == 'M';
     const size_t headerStart = hasFileHeader ? fileHeaderSize : 0;
     if (size < headerStart + 4) return conversionError("the file ends inside its header");
     const uint32_t headerSize = readU32(data + headerStart);
@@ -137,7 +215,7 @@ DecodeResult parseLayout(const unsigned char* data, size_t size, Layout& layout)
     size_t tableStart = headerStart + headerSize;
     if (comp == compressionBitFields) {
         if (size < tableStart + 12) return conversionError("the file ends inside its colour masks");
-        for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(data + tableStart + 4 * i);
+        for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(data + tableStart + 4 * i);  // within `head`
         tableStart += 12;
     } else if (bits == 16) {
         layout.masks[0] = 0x7C00;
@@ -160,7 +238,10 @@ DecodeResult parseLayout(const unsigned char* data, size_t size, Layout& layout)
     if (bits <= 8) {
         layout.palette.resize(static_cast<size_t>(entries));
         for (size_t i = 0; i < layout.palette.size(); ++i) {
-            const unsigned char* e = data + tableStart + i * entrySize;
+            unsigned char e[4];
+            if (!input.read(tableStart + i * entrySize, entrySize, e)) {
+                return conversionError("the file ends inside its colour table");
+            }
             layout.palette[i] = Rgb{e[2], e[1], e[0]};
         }
     }
@@ -179,13 +260,20 @@ void put(unsigned char* out, int32_t width, int32_t x, int32_t y, Rgb c) {
 
 const char* const paletteIndexTooLarge = "a pixel names a colour beyond its colour table";
 const char* const truncatedPixels = "the file ends before its pixel data does";
+const char* const cutShort = "the file was cut short while it was read";
 
-DecodeResult decodeUncompressed(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
+DecodeResult decodeUncompressed(Input& input, const Layout& l, unsigned char* out) {
     const uint64_t stride = ((static_cast<uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
-    if (stride * static_cast<uint64_t>(l.height) > size - l.pixelOffset) return conversionError(truncatedPixels);
+    if (stride * static_cast<uint64_t>(l.height) > input.size() - l.pixelOffset) {
+        return conversionError(truncatedPixels);
+    }
     const Channel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]);
+    std::vector<unsigned char> rowBytes(static_cast<size_t>(stride));
     for (int32_t fileRow = 0; fileRow < l.height; ++fileRow) {
-        const unsigned char* row = data + l.pixelOffset + fileRow * stride;
+        if (!input.read(l.pixelOffset + static_cast<size_t>(fileRow * stride), rowBytes.size(), rowBytes.data())) {
+            return conversionError(cutShort);
+        }
+        const unsigned char* row = rowBytes.data();
         const int32_t y = l.topDown ? l.height - 1 - fileRow : fileRow;
         for (int32_t x = 0; x < l.width; ++x) {
             Rgb c;
@@ -224,9 +312,11 @@ DecodeResult decodeUncompressed(const unsigned char* data, size_t size, const La
 // (0, 1) ends the picture, (0, 2, dx, dy) moves the pen, (0, n) is followed by
 // n literal values padded to an even byte count. Pixels the runs never reach
 // stay black; runs past the row's end are clipped.
-DecodeResult decodeRunLength(const unsigned char* data, size_t size, const Layout& l, unsigned char* out) {
+DecodeResult decodeRunLength(Input& input, const Layout& l, unsigned char* out) {
     const bool fourBit = l.compression == compressionRle4;
+    const size_t size = input.size();
     size_t pos = l.pixelOffset;
+    unsigned char bytes[256];
     int64_t x = 0;
     int64_t y = 0;
     auto emit = [&](uint32_t index) {
@@ -238,8 +328,9 @@ DecodeResult decodeRunLength(const unsigned char* data, size_t size, const Layou
     };
     while (y < l.height) {
         if (size - pos < 2) return conversionError("its run-length data ends without an end-of-picture mark");
-        const uint32_t count = data[pos];
-        const uint32_t value = data[pos + 1];
+        if (!input.read(pos, 2, bytes)) return conversionError(cutShort);
+        const uint32_t count = bytes[0];
+        const uint32_t value = bytes[1];
         pos += 2;
         if (count > 0) {
             for (uint32_t i = 0; i < count; ++i) {
@@ -253,15 +344,17 @@ DecodeResult decodeRunLength(const unsigned char* data, size_t size, const Layou
             break;
         } else if (value == 2) {
             if (size - pos < 2) return conversionError(truncatedPixels);
-            x += data[pos];
-            y += data[pos + 1];
+            if (!input.read(pos, 2, bytes)) return conversionError(cutShort);
+            x += bytes[0];
+            y += bytes[1];
             pos += 2;
         } else {
-            const uint32_t bytes = fourBit ? (value + 1) / 2 : value;
-            const uint32_t padded = bytes + (bytes & 1);
+            const uint32_t literal = fourBit ? (value + 1) / 2 : value;
+            const uint32_t padded = literal + (literal & 1);
             if (size - pos < padded) return conversionError(truncatedPixels);
+            if (!input.read(pos, literal, bytes)) return conversionError(cutShort);
             for (uint32_t i = 0; i < value; ++i) {
-                const uint32_t byte = data[pos + (fourBit ? i / 2 : i)];
+                const uint32_t byte = bytes[fourBit ? i / 2 : i];
                 const uint32_t index = fourBit ? ((i % 2 == 0) ? byte >> 4 : byte & 15) : byte;
                 if (!emit(index)) return conversionError(paletteIndexTooLarge);
             }
@@ -275,10 +368,12 @@ std::string mebibytes(size_t bytes) { return std::to_string((bytes + (size_t{1} 
 
 }  // namespace
 
-DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, size_t pixelBudget) {
+namespace {
+
+DecodeResult decode(Input& input, Bitmap& out, size_t pixelBudget) {
     out = Bitmap();
     Layout layout;
-    DecodeResult parsed = parseLayout(data, size, layout);
+    DecodeResult parsed = parseLayout(input, layout);
     if (parsed.status != BitmapStatus::ok) return parsed;
 
     const size_t bytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 3;
@@ -293,7 +388,7 @@ DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, s
 
     const bool runLength = layout.compression == compressionRle8 || layout.compression == compressionRle4;
     DecodeResult decoded =
-        runLength ? decodeRunLength(data, size, layout, pixels) : decodeUncompressed(data, size, layout, pixels);
+        runLength ? decodeRunLength(input, layout, pixels) : decodeUncompressed(input, layout, pixels);
     if (decoded.status != BitmapStatus::ok) {
         std::free(pixels);
         return decoded;
@@ -302,6 +397,13 @@ DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, s
     out.height = layout.height;
     out.pixels = pixels;
     return DecodeResult{};
+}
+
+}  // namespace
+
+DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, size_t pixelBudget) {
+    MemoryInput input(data, size);
+    return decode(input, out, pixelBudget);
 }
 
 std::string bitmapMessage(BitmapStatus status, const char* fileName) {
@@ -322,18 +424,23 @@ std::string bitmapMessage(BitmapStatus status, const char* fileName) {
 
 DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget) {
     out = Bitmap();
-    const MappedFile file(fileName);
     DecodeResult result;
-    if (file.status() != MappedFile::Status::ok) {
-        // An empty file cannot be mapped either.
-        result = failure(BitmapStatus::cannotOpen, file.problem());
-    } else if (file.size() > memoryBudget) {
-        // The mapped file counts against the budget while it is decoded.
-        result = failure(BitmapStatus::outOfMemory, "the file's " + mebibytes(file.size()) + " are more than the " +
-                                                        mebibytes(memoryBudget) + " of texture memory left");
+    std::string problem;
+    size_t size = 0;
+    const int fd = openRegularFile(fileName, problem, &size);
+    if (fd < 0) {
+        result = failure(BitmapStatus::cannotOpen, problem);
+    } else if (size == 0) {
+        result = failure(BitmapStatus::cannotOpen, "the file is empty");
+    } else if (memoryBudget < FileInput::bufferFor(size)) {
+        result = failure(BitmapStatus::outOfMemory, "not even its read buffer fits in the texture memory left");
     } else {
-        result = decodeBitmap(file.data(), file.size(), out, memoryBudget - file.size());
+        // The file is read piece by piece: only its buffer counts against
+        // the budget, besides the decoded pixels.
+        FileInput input(fd, size);
+        result = decode(input, out, memoryBudget - FileInput::bufferFor(size));
     }
+    if (fd >= 0) close(fd);
     if (result.status != BitmapStatus::ok) {
         std::fprintf(stderr, "Error: %s\n", bitmapMessage(result.status, fileName).c_str());
     }

@@ -15,7 +15,7 @@ struct Bitmap {
 
 enum class BitmapStatus {
     ok,
-    cannotOpen,       // not a regular file we could open and map (or an empty one)
+    cannotOpen,       // not a regular file we could open (or an empty one)
     unknownFormat,    // a bitmap header of a size we do not know
     conversionError,  // anything malformed, truncated or unsupported
     outOfMemory,      // beyond the memory allowed, or none to be had
@@ -42,8 +42,9 @@ DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, s
 // format.", "Failed to open DIB file NAME.").
 std::string bitmapMessage(BitmapStatus status, const char* fileName);
 
-// Maps a bitmap file (regular files only; opening never blocks) and decodes
-// it, the mapped file and the decoded pixels together taking at most
-// `memoryBudget` bytes. On failure prints the defined message to standard
-// error ("Error: ...") and returns why.
+// Reads and decodes a bitmap file (regular files only; opening never
+// blocks), piece by piece: the decoded pixels and a small read buffer take
+// at most `memoryBudget` bytes. A file cut short while it is read is
+// reported as such. On failure prints the defined message to standard error
+// ("Error: ...") and returns why.
 DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget = SIZE_MAX);

@@ -1,7 +1,6 @@
 #include "scene/file_contents.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +63,15 @@ int openRegularFile(const char* name, std::string& problem, size_t* size) {
     // O_NONBLOCK: opening a pipe with no writer would otherwise wait for one.
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        problem = std::strerror(errno);
+        // A socket cannot be opened at all ("No such device or address"):
+        // say what it is instead.
+        const int error = errno;
+        struct stat info;
+        if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+            problem = std::string(fileKind(info.st_mode)) + ", not a regular file";
+        } else {
+            problem = std::strerror(error);
+        }
         return -1;
     }
     struct stat info;
@@ -81,35 +88,4 @@ int openRegularFile(const char* name, std::string& problem, size_t* size) {
     }
     close(fd);
     return -1;
-}
-
-MappedFile::MappedFile(const char* name) {
-    size_t size = 0;
-    const int fd = openRegularFile(name, problem_, &size);
-    if (fd < 0) {
-        if (problem_.find("not a regular file") != std::string::npos) status_ = Status::notRegularFile;
-        return;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        problem_ = std::strerror(errno);
-    } else if (info.st_size == 0) {
-        status_ = Status::empty;
-        problem_ = "the file is empty";
-    } else {
-        void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped == MAP_FAILED) {
-            status_ = Status::cannotMap;
-            problem_ = std::strerror(errno);
-        } else {
-            status_ = Status::ok;
-            data_ = static_cast<const unsigned char*>(mapped);
-            size_ = static_cast<size_t>(info.st_size);
-        }
-    }
-    close(fd);
-}
-
-MappedFile::~MappedFile() {
-    if (data_ != nullptr) munmap(const_cast<unsigned char*>(data_), size_);
 }

@@ -18,29 +18,3 @@ int openRegularFile(const char* name, std::string& problem, size_t* size = nullp
 FileRead readFileContents(const char* name, size_t limit, std::vector<char>& out);
 // The same from an open descriptor, read to its end.
 FileRead readDescriptorContents(int fd, size_t limit, std::vector<char>& out);
-
-// A regular file mapped read-only into memory for as long as the object
-// lives. Opening never waits: the file is opened without blocking and
-// anything but a regular file (a pipe, a device, a directory) is refused.
-class MappedFile {
-public:
-    enum class Status { ok, cannotOpen, notRegularFile, empty, cannotMap };
-
-    explicit MappedFile(const char* name);
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    Status status() const { return status_; }
-    // Why the file could not be mapped, in words ("No such file or
-    // directory", "a pipe, not a regular file", ...); empty when it was.
-    const std::string& problem() const { return problem_; }
-    const unsigned char* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    Status status_ = Status::cannotOpen;
-    std::string problem_;
-    const unsigned char* data_ = nullptr;
-    size_t size_ = 0;
-};

@@ -99,6 +99,7 @@ struct ReadingState {
 
 // Every path the last reading looked at or for.
 std::vector<std::string> looked;
+bool opened = false;
 
 class SceneReader {
 public:
@@ -123,7 +124,7 @@ private:
     void eyeStatement();
     void translateStatement();
     void imageStatement();
-    void comment() {}
+    void comment();
     void material();
     void texture();
     void lightPosition();
@@ -205,9 +206,8 @@ bool SceneReader::readStatements() {
         keyword_ = word;
         statementReported_ = false;
         if (!statement(word)) {
-            const std::string shown = printable(word);
-            std::printf("unrecognized keyword %s\n", shown.c_str());
-            diagnose(scanner_.lastWordStart(), "unrecognized keyword '" + shown + "': reading stops here");
+            std::printf("unrecognized keyword %s\n", printable(word).c_str());
+            diagnose(scanner_.lastWordStart(), "unrecognized keyword '" + shortened(word) + "': reading stops here");
             shared_.stopped = true;
         }
         if (shared_.stopped) return false;
@@ -326,6 +326,21 @@ bool SceneReader::statement(const std::string& word) {
     return false;
 }
 
+// A comment runs to the end of its line only as far as the rest of a line is
+// skipped: a longer one's tail is read as statements. Said where it happens,
+// so the "unrecognized keyword" that usually follows is explained.
+void SceneReader::comment() {
+    const char* text = scanner_.text();
+    const size_t at = scanner_.position();
+    const void* end = std::memchr(text + at, '\n', scanner_.size() - at);
+    const size_t rest =
+        end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - (text + at)) + 1 : scanner_.size() - at;
+    if (rest > lineBufferSize - 1) {
+        warn(here(), "comment longer than " + std::to_string(lineBufferSize - 1) + " characters after its '" +
+                         keyword_ + "': the rest of the line is read as statements");
+    }
+}
+
 void SceneReader::eyeStatement() {
     shared_.eye = here();
     brace();
@@ -352,7 +367,8 @@ void SceneReader::lightPosition() {
     Vector scratch;
     const bool full = lightCount >= maxLights;
     if (full && !shared_.lightsFullReported) {
-        std::printf("too many lights: light_position not stored (at most %d)\n", maxLights);
+        warn(here(), "too many lights: this light_position and later ones are not stored (at most " +
+                         std::to_string(maxLights) + ")");
         shared_.lightsFullReported = true;
     }
     Vector& light = full ? scratch : lightPositions[lightCount];
@@ -365,7 +381,8 @@ void SceneReader::material() {
     Material scratch;
     const bool full = shared_.materialsRead >= maxMaterials;
     if (full && !shared_.materialsFullReported) {
-        std::printf("too many materials: material not stored (at most %d)\n", maxMaterials);
+        warn(here(), "too many materials: this material and later ones are not stored (at most " +
+                         std::to_string(maxMaterials) + "); their primitives take the last one stored");
         shared_.materialsFullReported = true;
     }
     if (!full) shared_.currentMaterial = shared_.materialsRead;
@@ -502,7 +519,8 @@ void SceneReader::primitive(const std::string& keyword, ObjectType type) {
     }
     const bool full = objectCount >= maxObjects;
     if (full && !shared_.objectsFullReported) {
-        std::printf("too many objects: %s not stored (at most %d)\n", keyword.c_str(), maxObjects);
+        warn(here(), "too many objects: this " + keyword + " and later primitives are not stored (at most " +
+                         std::to_string(maxObjects) + ")");
         shared_.objectsFullReported = true;
     }
     // Past the table's capacity a statement is still read, into a record
@@ -610,10 +628,13 @@ bool readSceneText(const char* text, size_t size, const char* sourceName) {
 
 const std::vector<std::string>& sceneFilesLookedAt() { return looked; }
 
+bool sceneFileOpened() { return opened; }
+
 bool readScene(const char* fileName) {
     looked.assign(1, fileName);
     std::vector<char> text;
     const FileRead read = readFileContents(fileName, maxSceneFileBytes, text);
+    opened = read == FileRead::ok;
     if (read != FileRead::ok) {
         const std::string shown = printable(fileName);
         std::printf("error opening file %s\n", shown.c_str());

@@ -13,6 +13,10 @@
 // reported on standard error as FILE:LINE: messages.
 bool readScene(const char* fileName);
 
+// Whether the last readScene could open its file (false also when it was
+// too large to read).
+bool sceneFileOpened();
+
 // The same for scene text already in memory; `sourceName` names it in
 // diagnostics and is the folder its includes and textures are found from.
 bool readSceneText(const char* text, size_t size, const char* sourceName);

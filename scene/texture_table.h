@@ -9,7 +9,7 @@
 constexpr int maxTextures = 10;
 constexpr int textureNameCapacity = 255;
 // All textures of a scene together may take this much memory: their decoded
-// pixels, and each file while it is decoded.
+// pixels, and a small read buffer while a file is decoded.
 constexpr size_t defaultTextureMemoryBudget = size_t{1} << 30;
 
 // How loading one texture went.

@@ -28,6 +28,7 @@ std::atomic<uint64_t> flushedRays{0};
 }  // namespace
 
 uint64_t raysTraced() { return flushedRays + threadRays; }
+uint64_t threadRaysTraced() { return threadRays; }
 
 void flushRayCount() {
     flushedRays += threadRays;

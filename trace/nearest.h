@@ -19,6 +19,8 @@ bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest);
 // shadow, mirror and refracted ray), for benchmarks: those of threads that
 // have called flushRayCount and those of the calling thread.
 uint64_t raysTraced();
+// The searches the calling thread has made and not yet flushed.
+uint64_t threadRaysTraced();
 // Adds the calling thread's count to the shared total (a worker thread does
 // this before it ends).
 void flushRayCount();

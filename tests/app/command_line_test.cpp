@@ -134,7 +134,7 @@ TEST(CommandLine, RenderWorkersFromTheEnvironment) {
         {"0", 2, "GLIMMER_THREADS='0' ignored: it must be a whole number from 1 to 256; using 2"},
         {"257", 2, "GLIMMER_THREADS='257' ignored: it must be a whole number from 1 to 256; using 2"},
         {"4x", 2, "GLIMMER_THREADS='4x' ignored: it must be a whole number from 1 to 256; using 2"},
-        {"", 2, "GLIMMER_THREADS='' ignored: it must be a whole number from 1 to 256; using 2"},
+        {"", 2, ""},
         {"\x1b[2J", 2, "GLIMMER_THREADS='\\x1b[2J' ignored: it must be a whole number from 1 to 256; using 2"},
     };
     for (const Case& c : cases) {
@@ -166,13 +166,21 @@ TEST(Progress, LineShowsPassShareTimeAndTimeLeft) {
     const Case cases[] = {
         {{4, false, 10, 2250, 150, 150, 1500}, "pass 4×4: 10% of pixels, 1.5 s"},
         {{8, false, -1, 0, 150, 150, 3249}, "pass 8×8: 0% of pixels, 3.2 s"},
-        // 50 rows took 1 s since the pass was first seen: 100 more take 2 s.
-        {{1, true, 100, 30000, 200, 200, 4000, 50, 1000}, "anti-aliasing: row 100 of 200, 4.0 s, about 2.0 s left"},
-        // No estimate before a row has been measured, nor after the last.
-        {{1, true, 20, 30000, 200, 200, 4000, 0, 100}, "anti-aliasing: row 20 of 200, 4.0 s"},
-        {{1, true, 200, 30000, 200, 200, 9000, 120, 5000}, "anti-aliasing: row 200 of 200, 9.0 s"},
+        // 500 pixels to redo took 1 s since the pass was first seen: 1000
+        // more take 2 s.
+        {{1, true, 100, 30000, 200, 200, 4000, 500, 1000, 1000},
+         "anti-aliasing: row 100 of 200, 4.0 s, about 2.0 s left"},
+        // No estimate before any work has been measured, nor after the last row.
+        {{1, true, 20, 30000, 200, 200, 4000, 0, 100, 900}, "anti-aliasing: row 20 of 200, 4.0 s"},
+        {{1, true, 200, 30000, 200, 200, 9000, 1200, 5000, 0}, "anti-aliasing: row 200 of 200, 9.0 s"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatProgress(c.state), c.line);
+}
+
+TEST(Progress, LinesFitTheTerminal) {
+    EXPECT_EQ(fitToWidth("pass 8×8: 10% of pixels, 1.5 s", 12), "pass 8×8: 1");
+    EXPECT_EQ(fitToWidth("short", 40), "short");
+    EXPECT_EQ(fitToWidth("no terminal", 0), "no terminal");
 }
 
 }  // namespace

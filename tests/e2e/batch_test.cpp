@@ -246,6 +246,24 @@ TEST_F(BatchTest, ProgressLineOnATerminal) {
     EXPECT_LT(rendering, progress);
     EXPECT_NE(r.output.find("\033[K\r\033[K[writing output]"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("[exiting thread]"), std::string::npos);
+
+    // On a narrow terminal every progress line fits, so none wraps and
+    // leaves a stale line behind.
+    const CommandResult narrow = runCommand("cd " + dir_ + " && env -u DISPLAY script -qec 'stty cols 40; " +
+                                            glimmerPath() + " 300 slow.scn out.ppm' /dev/null");
+    EXPECT_EQ(narrow.status, 0);
+    int lines = 0;
+    for (size_t at = 0; (at = narrow.output.find('\r', at)) != std::string::npos; ++at) {
+        const size_t end = narrow.output.find("\033[K", at);
+        if (end == std::string::npos) break;
+        const std::string line = narrow.output.substr(at + 1, end - at - 1);
+        if (line.rfind("pass ", 0) != 0 && line.rfind("anti-aliasing", 0) != 0) continue;
+        ++lines;
+        size_t characters = 0;
+        for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        EXPECT_LE(characters, 39u) << line;
+    }
+    EXPECT_GT(lines, 0) << narrow.output;
 }
 
 }  // namespace

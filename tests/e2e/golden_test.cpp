@@ -81,4 +81,29 @@ TEST(Golden, Showcase) {
     EXPECT_EQ(pixel(r.image, 24, 2), "0 0 0");  // the sky
 }
 
+// The README's pictures are what their scenes render now (compared as
+// pixels, so another zlib's compression does not matter): they cannot go
+// stale. After an intended change: make the pictures anew with the commands
+// the README gives.
+TEST(ReadmePictures, AreWhatTheirScenesRender) {
+    if (!haveProgram("pngtopnm") || !haveProgram("pnmtoplainpnm")) GTEST_SKIP() << "netpbm is needed";
+    const std::string dir = makeTempDir();
+    auto pixels = [](const std::string& png) {
+        Image image;
+        EXPECT_TRUE(parsePlainPPM(runCommand("pngtopnm " + png + " | pnmtoplainpnm").output, image)) << png;
+        return image;
+    };
+    for (const char* name : {"showcase", "glass", "mirrors", "shapes", "model"}) {
+        SCOPED_TRACE(name);
+        const std::string out = dir + "/" + name + ".png";
+        const CommandResult r = runCommand("cd " + sourcePath("") + " && env -u DISPLAY " + glimmerPath() +
+                                           " examples/scenes/" + name + ".scn " + out + " 2>/dev/null");
+        EXPECT_EQ(r.status, 0);
+        const Image fresh = pixels(out);
+        const Image shown = pixels(sourcePath(std::string("docs/images/") + name + ".png"));
+        EXPECT_EQ(fresh.width, 300);
+        EXPECT_TRUE(fresh.rgb == shown.rgb) << "docs/images/" << name << ".png is stale";
+    }
+}
+
 }  // namespace

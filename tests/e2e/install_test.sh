@@ -22,6 +22,6 @@ if grep -q -e "texture '" -e '^Error' stderr.txt; then cat stderr.txt; exit 1; f
 warnings=$(groff -man -ww -z "$prefix/share/man/man1/glimmer.1" "$prefix/share/man/man1/glimkit.1" 2>&1)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
 # The installed companion converts the installed model.
-"$prefix/bin/glimkit" mesh "$prefix/share/glintbox/examples/models/twisted-star.obj" --z-up >star.inc 2>/dev/null
+"$prefix/bin/glimkit" mesh "$prefix/share/glintbox/examples/models/twisted-star.obj" --up z >star.inc 2>/dev/null
 [ "$(grep -c '^triangle' star.inc)" -gt 100 ] || { echo "glimkit converted nothing"; exit 1; }
 echo "installed and rendered"

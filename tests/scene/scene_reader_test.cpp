@@ -187,8 +187,7 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
          "light_position { 1 0 0 }\nlight_position { 2 0 0 }\nlight_position { 3 0 0 }\n"
          "light_position { 4 0 0 }\nlight_position { 5 0 0 }\n" +
              sphereLine,
-         "too many lights: light_position not stored (at most 3)\nRead 1 objects; 3 lights\n", true,
-         [] { expectVector(lightPositions[2], 3, 0, 0); }},
+         "Read 1 objects; 3 lights\n", true, [] { expectVector(lightPositions[2], 3, 0, 0); }},
     };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +202,11 @@ TEST(SceneReader, MaterialCapacity) {
     std::string text;
     for (int i = 0; i < 12; ++i) text += "material { <" + std::to_string(i) + " 0 0> <0 0 0> <0 0 0 0> 0 <1 1> }\n";
     text += sphereLine;
-    EXPECT_EQ(loadScene(text), "too many materials: material not stored (at most 10)\nRead 1 objects; 0 lights\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadScene(text), "Read 1 objects; 0 lights\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "test.scn:11: warning: too many materials: this material and later ones are not stored (at most 10)"),
+              std::string::npos);
     EXPECT_EQ(materials[9].surfaceColor.r, 9);
     EXPECT_EQ(objects[0].material, 9);
 }
@@ -212,7 +215,11 @@ TEST(SceneReader, ObjectCapacity) {
     std::string text;
     for (int i = 0; i < maxObjects + 2; ++i) text += "sphere { <0, 0, 0>, 1 }\n";
     text += "light_position { 1 2 3 }\n";
-    EXPECT_EQ(loadScene(text), "too many objects: sphere not stored (at most 100000)\nRead 100000 objects; 1 lights\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadScene(text), "Read 100000 objects; 1 lights\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("test.scn:100001: warning: too many objects: this sphere and "
+                                                          "later primitives are not stored (at most 100000)"),
+              std::string::npos);
     EXPECT_EQ(objectCount, maxObjects);
     expectVector(lightPositions[0], 1, 2, 3);
 }

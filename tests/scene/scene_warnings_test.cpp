@@ -72,8 +72,40 @@ TEST(Printable, ControlBytesAreEscaped) {
         {std::string("a\0b", 3), "a\\x00b"},
         {"tab\there\nnewline\r\x7f", "tab\\x09here\\x0anewline\\x0d\\x7f"},
         {"caf\xc3\xa9 \\x41 ~", "caf\xc3\xa9 \\x41 ~"},
+        // C1 controls (U+009B is a terminal's CSI), as UTF-8 or as a lone
+        // byte, and bytes that are no UTF-8 at all.
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},
+        {"\x9b"
+         "2J",
+         "\\x9b2J"},
+        {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82",
+         "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80 \\xe2\\x82"},
+        {"\xe2\x82\xac \xf0\x9f\x8e\xa8", "\xe2\x82\xac \xf0\x9f\x8e\xa8"},
     };
     for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown);
+    EXPECT_EQ(shortened(std::string(2000000, 'w'), 10), "wwwwwwwwww... (2000000 bytes)");
+    EXPECT_EQ(shortened("\x1b\x1b\x1b", 6), "\\x1b... (3 bytes)");
+}
+
+// Warnings that used to reach standard output, and the comment cut at the
+// line buffer's end: standard output keeps the defined lines only.
+TEST(SceneWarnings, CapacitiesAndLongComments) {
+    std::string lights;
+    for (int i = 0; i < 4; ++i) lights += "light_position { 1 2 3 }\n";
+    const std::string longComment = "# " + std::string(140, 'c') + " tail\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadScene(camera + lights + material + sphere + longComment), "unrecognized keyword cccccccccc\n");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("test.scn:6: warning: too many lights: this light_position and later ones are not stored "
+                          "(at most 3)"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("test.scn:9: warning: comment longer than 131 characters after its '#': the rest of the "
+                          "line is read as statements"),
+              std::string::npos)
+        << errors;
 }
 
 TEST(SceneWarnings, ControlCharactersNeverReachTheTerminal) {

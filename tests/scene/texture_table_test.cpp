@@ -161,8 +161,9 @@ TEST_F(TextureTableTest, MemoryBudgetCoversTheWholeTable) {
     struct stat info;
     ASSERT_EQ(stat(first.c_str(), &info), 0);
     const size_t pixels = 8 * 3;
-    // Room for the first file while it is decoded and its pixels, but with
-    // those pixels kept, not for the second file and its pixels as well.
+    // Room for the first file's read buffer (the whole of so small a file)
+    // and its pixels, but with those pixels kept, not for the second file's
+    // buffer and pixels as well.
     textures.memoryBudget = static_cast<size_t>(info.st_size) + pixels + pixels / 2;
     EXPECT_TRUE(textures.load(first.c_str()).loaded);
     testing::internal::CaptureStderr();
