@@ -55,7 +55,9 @@ const std::string helpText =
     "With a display the picture grows in a window (close it to end), rendered by one\n"
     "thread. Without one glimmer renders in batch mode on every core; to render without\n"
     "a window on a desktop: DISPLAY= glimmer ...\n"
-    "GLIMMER_THREADS=N sets the number of render threads (1 to 256) in both modes; the\n"
+    "GLIMMER_THREADS=N sets the number of render threads (1 to " +
+    std::to_string(maxRenderWorkers) +
+    ") in both modes; the\n"
     "picture is the same, byte for byte, for every number.\n"
     "Options, before the resolution:\n"
     "  --smooth    draws smooth_triangle and smooth_textured_triangle (by definition stored\n"

@@ -21,14 +21,14 @@ struct CommandLine {
 };
 
 constexpr int minResolution = 2;
-constexpr int maxResolution = 900;
-constexpr int maxFileNameLength = 259;
+constexpr int maxResolution = maxImageSize;
+constexpr int maxFileNameLength = fileNameCapacity - 1;
 
 // glimmer [--smooth] [--watch] [resolution] <datafile> <imagefile>, or
 // --help, -h, --version. The resolution is one whole number N (N × N) or
 // WxH, each from 2 to 900, written exactly so. Refuses a wrong number of
-// arguments (with the usage line), any other resolution, file names over 259
-// characters and an image file that must not be overwritten (see
+// arguments (with the usage line), any other resolution, file names longer
+// than maxFileNameLength and an image file that must not be overwritten (see
 // imageTargetRefusal).
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
@@ -37,7 +37,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 void applyCommandLine(const CommandLine& commandLine);
 
 // The number of render workers: `setting` (the value of GLIMMER_THREADS, or
-// null) when it is a whole number from 1 to 256, else `defaultCount`; a
+// null) when it is a whole number from 1 to maxRenderWorkers, else
+// `defaultCount` (an empty value counts as unset); a
 // setting that is not used is explained in `note` (for standard error).
 int renderWorkerCount(const char* setting, int defaultCount, std::string& note);
 

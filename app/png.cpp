@@ -21,7 +21,7 @@ void flushNothing(png_structp) {}
 
 }  // namespace
 
-std::string formatPNG(int width, int height, const Color (*pixels)[900]) {
+std::string formatPNG(int width, int height, const Color (*pixels)[maxImageSize]) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -59,7 +59,7 @@ bool namesPNG(const char* fileName) {
     return length >= 4 && strcasecmp(fileName + length - 4, ".png") == 0;
 }
 
-bool writeImage(const char* fileName, int width, int height, const Color (*pixels)[900]) {
+bool writeImage(const char* fileName, int width, int height, const Color (*pixels)[maxImageSize]) {
     if (!namesPNG(fileName)) return writePPM(fileName, width, height, pixels);
     const std::string png = formatPNG(width, height, pixels);
     if (png.empty()) return imageNotWritten(fileName, "cannot encode: out of memory");

@@ -29,7 +29,10 @@ int ppmSample(double component) {
     return static_cast<int>(v);
 }
 
-std::string formatPPM(int width, int height, const Color (*pixels)[900]) {
+namespace {
+
+// The file's text, as writePPM writes it.
+std::string formatPPM(int width, int height, const Color (*pixels)[maxImageSize]) {
     std::string text = "P3\n# CREATOR: Tobrin's raytracing program\n" + std::to_string(width) + " " +
                        std::to_string(height) + "\n255\n";
     text.reserve(text.size() + static_cast<size_t>(width) * height * 12 + height);
@@ -46,6 +49,8 @@ std::string formatPPM(int width, int height, const Color (*pixels)[900]) {
     return text;
 }
 
-bool writePPM(const char* fileName, int width, int height, const Color (*pixels)[900]) {
+}  // namespace
+
+bool writePPM(const char* fileName, int width, int height, const Color (*pixels)[maxImageSize]) {
     return writeImageFile(fileName, formatPPM(width, height, pixels));
 }

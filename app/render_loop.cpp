@@ -27,22 +27,28 @@ struct RowEnds {
     Vector end;
 };
 
-RowEnds rowAt(double py) {
-    const double t = py / (imageHeight - 1);
-    return RowEnds{imagePlane.corner3 * t + imagePlane.corner0 * (1 - t),
-                   imagePlane.corner2 * t + imagePlane.corner1 * (1 - t)};
+// What the passes share: where they look from and where they draw.
+struct View {
+    const Camera& camera;
+    const Frame& frame;
+};
+
+RowEnds rowAt(const View& v, double py) {
+    const ImagePlane& plane = v.camera.plane;
+    const double t = py / (v.frame.height - 1);
+    return RowEnds{plane.corner3 * t + plane.corner0 * (1 - t), plane.corner2 * t + plane.corner1 * (1 - t)};
 }
 
-Ray rayThrough(const Vector& origin, const RowEnds& row, double px) {
-    const double s = px / (imageWidth - 1);
+Ray rayThrough(const View& v, const RowEnds& row, double px) {
+    const double s = px / (v.frame.width - 1);
     const Vector p = row.end * s + row.start * (1 - s);
-    Vector direction = p - eye;
+    Vector direction = p - v.camera.eye;
     direction.normalize();
-    return Ray{direction, origin};
+    return Ray{direction, v.camera.eye};
 }
 
-Color shoot(const Vector& origin, const RowEnds& row, double px) {
-    return clamped(trace(rayThrough(origin, row, px), 1, -1).color);
+Color shoot(const View& v, const RowEnds& row, double px) {
+    return clamped(trace(rayThrough(v, row, px), 1, -1).color);
 }
 
 // Runs work(worker) on `workers` threads, the calling thread being worker 0,
@@ -99,25 +105,26 @@ private:
 
 // Whether the pass with this block size computes any pixel of row y: if any,
 // the row's first pixel or, on a row of the coarser grid, its second.
-bool rowHasWork(int block, int y) {
-    return passComputes(block, 0, y) || (block < imageWidth && passComputes(block, block, y));
+bool rowHasWork(int block, int y, int width) {
+    return passComputes(block, 0, y) || (block < width && passComputes(block, block, y));
 }
 
 // Every pixel of a pass depends on nothing but the scene, so the rows may be
 // computed in any order by any number of workers. A stopped render hands out
 // no more rows (the traces of the one under way return at once).
-void progressivePasses(const Vector& origin, int workers) {
+void progressivePasses(const View& v, int workers) {
+    const Frame& f = v.frame;
     for (;;) {
         const int step = blockSize;
-        RowDispenser rows(0, step, imageHeight, workers);
+        RowDispenser rows(0, step, f.height, workers);
         onWorkers(workers, [&](int worker) {
-            for (int y; (y = rows.next(worker, [&](int row) { return rowHasWork(step, row); })) >= 0;) {
-                const RowEnds row = rowAt(y);
+            for (int y; (y = rows.next(worker, [&](int row) { return rowHasWork(step, row, f.width); })) >= 0;) {
+                const RowEnds row = rowAt(v, y);
                 int done = 0;
-                for (int x = 0; x < imageWidth; x += step) {
+                for (int x = 0; x < f.width; x += step) {
                     if (!passComputes(step, x, y)) continue;
                     const uint64_t raysBefore = threadRaysTraced();
-                    storePixel(x, y, shoot(origin, row, x));
+                    storePixel(x, y, shoot(v, row, x), f.pixels);
                     const uint64_t rays = threadRaysTraced() - raysBefore;
                     pixelRays[x][y].store(static_cast<uint16_t>(std::min<uint64_t>(rays, UINT16_MAX)),
                                           std::memory_order_relaxed);
@@ -131,22 +138,22 @@ void progressivePasses(const Vector& origin, int workers) {
     }
 }
 
-bool differsFromNeighbours(int x, int y) {
-    const Color reference = loadPixel(x, y);
-    for (int ny = std::max(y - 1, 0); ny < std::min(imageHeight, y + 2); ++ny) {
-        for (int nx = std::max(x - 1, 0); nx < std::min(imageWidth, x + 2); ++nx) {
-            if (!(loadPixel(nx, ny) == reference)) return true;
+bool differsFromNeighbours(const Frame& f, int x, int y) {
+    const Color reference = loadPixel(x, y, f.pixels);
+    for (int ny = std::max(y - 1, 0); ny < std::min(f.height, y + 2); ++ny) {
+        for (int nx = std::max(x - 1, 0); nx < std::min(f.width, x + 2); ++nx) {
+            if (!(loadPixel(nx, ny, f.pixels) == reference)) return true;
         }
     }
     return false;
 }
 
-Color antialiasedPixel(const Vector& origin, const RowEnds subRows[3], int x) {
+Color antialiasedPixel(const View& v, const RowEnds subRows[3], int x) {
     Color samples[9];
     for (int k = 0; k < 3; ++k) {
         double px = x + sampleStart;
         for (int j = 0; j < 3; ++j) {
-            samples[j * 3 + k] = shoot(origin, subRows[k], px);
+            samples[j * 3 + k] = shoot(v, subRows[k], px);
             px = px + sampleStep;
         }
     }
@@ -162,38 +169,39 @@ Color antialiasedPixel(const Vector& origin, const RowEnds subRows[3], int x) {
 // row y+1 has not reached x−1, which waits for row y to finish x. Each row's
 // progress is published with release and read with acquire ordering, so the
 // replaced pixels are seen.
-void antialiasingPass(const Vector& origin, int workers) {
+void antialiasingPass(const View& v, int workers) {
+    const Frame& f = v.frame;
     blockSize = 1;
     antialiasing = true;
     currentRow = -1;
-    std::vector<std::atomic<int>> finished(static_cast<size_t>(imageHeight));
-    for (std::atomic<int>& f : finished) f.store(0, std::memory_order_relaxed);
-    RowDispenser rows(0, 1, imageHeight, workers);
+    std::vector<std::atomic<int>> finished(static_cast<size_t>(f.height));
+    for (std::atomic<int>& row : finished) row.store(0, std::memory_order_relaxed);
+    RowDispenser rows(0, 1, f.height, workers);
     onWorkers(workers, [&](int worker) {
         for (int y; (y = rows.next(worker, [](int) { return true; })) >= 0;) {
             RowEnds subRows[3];
             bool subRowsReady = false;
             int done = 0;
-            for (int x = 0; x < imageWidth; ++x) {
+            for (int x = 0; x < f.width; ++x) {
                 if (y > 0) {
                     // A stopped render's rows end early: nobody waits for them.
-                    const int needed = std::min(x + 2, imageWidth);
+                    const int needed = std::min(x + 2, f.width);
                     const std::atomic<int>& above = finished[static_cast<size_t>(y - 1)];
                     while (above.load(std::memory_order_acquire) < needed && !traceStopRequested()) {
                         std::this_thread::yield();
                     }
                     if (traceStopRequested()) break;
                 }
-                if (differsFromNeighbours(x, y)) {
+                if (differsFromNeighbours(f, x, y)) {
                     if (!subRowsReady) {
                         double py = y + sampleStart;
                         for (int k = 0; k < 3; ++k) {
-                            subRows[k] = rowAt(py);
+                            subRows[k] = rowAt(v, py);
                             py = py + sampleStep;
                         }
                         subRowsReady = true;
                     }
-                    storePixel(x, y, antialiasedPixel(origin, subRows, x));
+                    storePixel(x, y, antialiasedPixel(v, subRows, x), f.pixels);
                     ++done;
                 }
                 finished[static_cast<size_t>(y)].store(x + 1, std::memory_order_release);
@@ -201,7 +209,7 @@ void antialiasingPass(const Vector& origin, int workers) {
             pixelsDone += done;
         }
     });
-    currentRow = imageHeight;
+    currentRow = f.height;
 }
 
 }  // namespace
@@ -228,12 +236,19 @@ Color averageSamples(const Color samples[9]) {
     return Color(R / w, G / w, B / w, mean);
 }
 
-Ray primaryRay(double px, double py) { return rayThrough(eye, rowAt(py), px); }
+Ray primaryRay(double px, double py) {
+    const Camera camera{eye, imagePlane};
+    const Frame frame = definedFrame();
+    const View v{camera, frame};
+    return rayThrough(v, rowAt(v, py), px);
+}
 
-bool renderImage() {
-    const Vector origin = eye;
+bool renderImage(const Camera& camera, const Frame& frame) {
+    const View v{camera, frame};
     const int workers = std::clamp(renderWorkers, 1, maxRenderWorkers);
-    progressivePasses(origin, workers);
-    if (!traceStopRequested()) antialiasingPass(origin, workers);
+    progressivePasses(v, workers);
+    if (!traceStopRequested()) antialiasingPass(v, workers);
     return !traceStopRequested();
 }
+
+bool renderImage() { return renderImage(Camera{eye, imagePlane}, definedFrame()); }

@@ -1,7 +1,15 @@
 #pragma once
 
+#include "app/render_state.h"
 #include "math/color.h"
+#include "scene/scene_tables.h"
 #include "trace/ray.h"
+
+// What a render looks through: the eye point and the image rectangle.
+struct Camera {
+    Vector eye;
+    ImagePlane plane;
+};
 
 // Renders the whole image into the frame buffer: four progressive passes
 // that compute one pixel per 8×8, 4×4, 2×2 and 1×1 block (each skipping the
@@ -9,7 +17,13 @@
 // again, with nine rays, every pixel that differs from a neighbour. Uses
 // renderWorkers threads (the calling one among them); the image is the
 // same, byte for byte, for every number of workers. Returns false when the
-// render was stopped (see requestTraceStop) before it was complete.
+// render was stopped (see requestTraceStop) before it was complete. The
+// progress state (blockSize, currentRow, antialiasing, pixelsDone) follows
+// it.
+bool renderImage(const Camera& camera, const Frame& frame);
+
+// The same through the scene's eye and image rectangle into the defined
+// frame buffer.
 bool renderImage();
 
 // Whether the progressive pass with this block size computes pixel (x, y):
@@ -17,8 +31,8 @@ bool renderImage();
 // grid that are not on the previous, coarser one.
 bool passComputes(int block, int x, int y);
 
-// The ray from the eye through pixel position (px, py) of an image of
-// imageWidth × imageHeight pixels, as the passes shoot it.
+// The ray from the scene's eye through pixel position (px, py) of an image
+// of imageWidth × imageHeight pixels, as the passes shoot it.
 Ray primaryRay(double px, double py);
 
 // The alpha-weighted mean of nine samples, sample[j][k] being element

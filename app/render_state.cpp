@@ -37,16 +37,18 @@ double loadComponent(double& source) { return std::atomic_ref<double>(source).lo
 
 }  // namespace
 
-void storePixel(int x, int y, const Color& c) {
-    Color& p = frameBuffer[x][y];
+Frame definedFrame() { return Frame{frameBuffer, imageWidth, imageHeight}; }
+
+void storePixel(int x, int y, const Color& c, Color (*pixels)[maxImageSize]) {
+    Color& p = pixels[x][y];
     storeComponent(p.r, c.r);
     storeComponent(p.g, c.g);
     storeComponent(p.b, c.b);
     storeComponent(p.alpha, c.alpha);
 }
 
-Color loadPixel(int x, int y) {
-    Color& p = frameBuffer[x][y];
+Color loadPixel(int x, int y, Color (*pixels)[maxImageSize]) {
+    Color& p = pixels[x][y];
     Color c;
     c.r = loadComponent(p.r);
     c.g = loadComponent(p.g);

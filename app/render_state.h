@@ -47,10 +47,21 @@ extern std::atomic<uint16_t> pixelRays[maxImageSize][maxImageSize];
 // preview starts its redrawing afresh when it changes.
 extern std::atomic<unsigned> renderGeneration;
 
+// A frame buffer laid out as the defined one (pixels[x][y]) and the size of
+// the image in it.
+struct Frame {
+    Color (*pixels)[maxImageSize];
+    int width;
+    int height;
+};
+
+// The defined frame buffer at the image's size.
+Frame definedFrame();
+
 // Stores a colour exactly as given (callers hand over colours that went
-// through the clamping assignment).
-void storePixel(int x, int y, const Color& c);
-Color loadPixel(int x, int y);
+// through the clamping assignment), in the defined frame buffer or another.
+void storePixel(int x, int y, const Color& c, Color (*pixels)[maxImageSize] = frameBuffer);
+Color loadPixel(int x, int y, Color (*pixels)[maxImageSize] = frameBuffer);
 
 // Back to the start-up state: 300 × 300, one worker, black frame buffer,
 // first pass, nothing done.

@@ -88,7 +88,7 @@ void nearestHits(benchmark::State& state, const std::string& scene, bool linear)
     for (auto _ : state) {
         for (size_t i = 0; i < count; ++i) {
             Nearest n;
-            benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, n)
+            benchmark::DoNotOptimize(linear ? findNearestLinear(rays[i], -1, objects, objectCount, n)
                                             : preparedHierarchy()->findNearest(rays[i], -1, n));
         }
     }
@@ -109,7 +109,7 @@ void nearestHits(benchmark::State& state, const std::string& scene, bool linear)
 void buildHierarchy(benchmark::State& state, const std::string& scene) {
     load(scene);
     Bvh hierarchy;
-    for (auto _ : state) hierarchy.build();
+    for (auto _ : state) hierarchy.build(objects, objectCount, eye);
     state.counters["objects"] = objectCount;
 }
 

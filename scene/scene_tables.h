@@ -8,7 +8,7 @@
 // Primitive kinds, stored in SceneObject::type. Everything about one kind is
 // found by its enumerator: its statement in scene_reader.cpp (the statement
 // table), its translation in applyTranslation (scene_tables.cpp), its box in
-// classify (trace/bvh.cpp), its intersection test and surface in
+// boundsOf (trace/bounds.cpp), its intersection test and surface in
 // trace/intersect.cpp. Each of these switches over every kind without a
 // default, so the compiler names any place a new kind is missing.
 enum ObjectType : int32_t {

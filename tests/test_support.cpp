@@ -80,6 +80,15 @@ void resetAll() {
     resetRenderState();
 }
 
+std::string loadSceneFile(const std::string& path) {
+    const std::string text = readFile(path);
+    resetAll();
+    testing::internal::CaptureStdout();
+    readSceneText(text.data(), text.size(), path.c_str());
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
 std::string loadScene(const std::string& text, bool* result) {
     resetAll();
     testing::internal::CaptureStdout();

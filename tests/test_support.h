@@ -33,6 +33,10 @@ bool haveProgram(const std::string& name);
 // Returns what the reader printed on standard output.
 std::string loadScene(const std::string& text, bool* result = nullptr);
 
+// The same for a scene file, read under its own name, so its textures are
+// found beside it wherever the test runs.
+std::string loadSceneFile(const std::string& path);
+
 // Resets scene and render state.
 void resetAll();
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "scene/scene_tables.h"
+#include "trace/bounds.h"
+#include "trace/intersect.h"
 
 // Why the hierarchy finds exactly what the linear search finds.
 //
@@ -16,75 +17,24 @@
 // index gives the same winner, with the same h, point and weights, since
 // each is computed from the same ray and object by the same code.
 //
-// It remains to never skip a box that holds the winner. Each bounded
-// object's box is padded by more than any distance between its accepted hit
-// points and the object: a triangle accepts points up to ~2.5e-7 of its size
-// outside its edges; an ellipsoid's or cylinder's computed root can leave
-// the surface by about 4·eps·dist²/r (the discriminant's rounding error,
-// bounded because these quadrics are positive definite); and the point's own
-// rounding is below 1e-15 of the scene's scale. With 1e-9 of the scene's
-// scale on top, the exact ray passes through the padded box at h with room
-// to spare for the rounding of the slab test. Cones are bounded for most
-// rays and tested directly by the others (see "Cones" below). Objects whose
-// shape or size defeats these bounds (slivers; huge, tiny or non-finite
-// values) are tested by every ray, as are all objects for rays too extreme
-// to reason about.
-//
-// Cones. The test solves a·t² + b·t + c = 0 with
-//   a = A − B,  A = Dx² + Dz²,  B = k2·Dy²,   k2 = (r/h)² as the test computes it,
-// and with d = O − C (C the apex), m = dx² + dz² + k2·dy², n = A + B.
-// Along the ray the exact quadratic q(t) is (horizontal distance from the
-// axis)² − k2·(height above the apex)², so an accepted point, whose computed
-// height lies within the cone's, is at most sqrt(r² + |q(t̃)|) from the axis
-// at the computed root t̃. It remains to bound the residual |q(t̃)|, with u
-// the unit roundoff:
-//  - the computed a, b, c differ from the exact ones by at most 6u·n, 6u·2√(mn)
-//    and 6u·m (|b| ≤ 2√(mn) by Cauchy–Schwarz), so q and the computed quadric
-//    q̃ differ at t̃ by at most 6u·(√n·|t̃| + √m)²;
-//  - with the discriminant's rounding (at most 24u·mn) and that of the root
-//    formula (2.01u), 4·|a|·|q̃(t̃)| ≤ 96u·mn, and |t̃| ≤ 2.43·√(mn)/|a|.
-// When |a| ≥ w'·n this gives |q(t̃)| ≤ 95u·m/w'², so the point lies within
-// √(95u)·√m/w' ≤ 1.03e-7·√(1 + k2)·L/w' of the side, L being the distance from
-// the ray's origin to the apex. Near-parallel rays (a ≈ 0) have no such
-// bound. Whether |a| ≥ w·n depends only on k2 and the ray's ratio
-// ρ = A/Dy², which does not change with the direction's length: it fails
-// exactly for k2 within [ρ·(1 − w)/(1 + w), ρ·(1 + w)/(1 − w)]. So the cones
-// are sorted by k2, each ray tests the cones in that window itself (a binary
-// search finds them), and every other cone's box is padded by the bound for
-// w' = w/2 (half the window absorbs the rounding of ρ and of the window's
-// ends), with L at most coneReach times the scene's scale. Rays whose
-// direction is too small or too large for the bound's arithmetic test every
-// cone.
+// It remains to never skip a box that holds the winner: each kind's box is
+// padded by more than any distance between its accepted hit points and the
+// object (bounds.cpp derives each), cones are bounded for all rays but those
+// nearly parallel to their side, which test them directly (the "window"
+// below), and objects whose hits cannot be bounded are tested by every ray,
+// as are all objects for rays too extreme to reason about.
 
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// Coordinates and sizes beyond these are left to the linear test.
-constexpr double largestBounded = 1e30;
-constexpr double smallestBounded = 1e-30;
 // Ray direction components (other than 0) must lie within these.
 constexpr double smallestDirection = 1e-200;
 constexpr double largestDirection = 1e200;
-// Paddings of extreme scenes are capped here, far beyond any bounded value.
-constexpr double largestPad = 1e200;
-// A triangle is a sliver when its area is below this share of its longest
-// edge squared; its area weights are then too inexact to bound.
-constexpr double sliverRatio = 1e-6;
 constexpr int leafSize = 2;
 constexpr int binCount = 16;
 constexpr int maxSahDepth = 48;
 constexpr int traversalStackSize = 128;
-// Cones: the half-width of the window of near-parallel rays, the padding of
-// a cone's box (per unit of √(1 + k2) and of the scene's scale: at least
-// 1.03e-7·coneReach/(coneWindow/2), see above), how far a ray's origin may
-// be from an apex in units of the scene's scale (|O| ≤ 2·scale per
-// coordinate, |C| ≤ scale: |O − C| ≤ 3·√3·scale), and the slopes and
-// direction sizes the bound's arithmetic covers.
-constexpr double coneWindow = 1.0 / 256;
-constexpr double coneReach = 6.0;
-constexpr double conePad = 1e-4 * coneReach;
-constexpr double smallestConeSlope = 1e-20;
-constexpr double largestConeSlope = 1e20;
+// The direction sizes the cone bound's arithmetic covers (see bounds.cpp).
 constexpr double smallestConeDirection = 1e-50;
 constexpr double largestConeDirection = 1e50;
 // The window's ends are widened by this share for the rounding of ρ.
@@ -92,124 +42,27 @@ constexpr double windowRounding = 1e-12;
 
 thread_local Bvh::Counters threadCounters;
 
-bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
-bool sizeWithin(double v) {
-    return std::isfinite(v) && std::fabs(v) >= smallestBounded && std::fabs(v) <= largestBounded;
-}
-
-struct Bounded {
-    Bvh::Box box;                // tight, padded later
-    double pad;                  // geometric part of the padding
-    double quadricSpread = 0.0;  // r_max / r_min² for ellipsoids and cylinders
-    double scalePad = 0.0;       // padding per unit of the scene's scale (cones)
-    int32_t index;
+struct Bounded : ObjectBounds {
+    int32_t index = 0;
 };
 
-// The k2 a cone's test computes.
-double coneSlope(const SceneObject& o) { return (o.radius / o.height) * (o.radius / o.height); }
+Box emptyBox() { return Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
 
-Bvh::Box emptyBox() { return Bvh::Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
-
-void grow(Bvh::Box& box, const Bvh::Box& other) {
+void grow(Box& box, const Box& other) {
     for (int a = 0; a < 3; ++a) {
         box.lo[a] = std::min(box.lo[a], other.lo[a]);
         box.hi[a] = std::max(box.hi[a], other.hi[a]);
     }
 }
 
-void includePoint(Bvh::Box& box, const double p[3]) {
+void includePoint(Box& box, const double p[3]) {
     for (int a = 0; a < 3; ++a) {
         box.lo[a] = std::min(box.lo[a], p[a]);
         box.hi[a] = std::max(box.hi[a], p[a]);
     }
 }
 
-enum class Kind { bounded, cone, unbounded, never };
-
-Kind classify(const SceneObject& o, Bounded& b) {
-    switch (o.type) {
-    case typeSmoothTriangle:
-    case typeSmoothTexturedTriangle:
-        // Hit as their flat twins are, when they are drawn at all.
-        if (!drawSmoothTriangles) return Kind::never;
-        [[fallthrough]];
-    case typeTriangle:
-    case typeTexturedTriangle: {
-        for (const Vector& v : o.vertices) {
-            if (!finiteWithin(v.x, largestBounded) || !finiteWithin(v.y, largestBounded) ||
-                !finiteWithin(v.z, largestBounded)) {
-                return Kind::unbounded;
-            }
-        }
-        const Vector& n = o.faceNormal;
-        if (n.x == 0.0 && n.y == 0.0 && n.z == 0.0) return Kind::never;
-        const Vector e0 = o.vertices[1] - o.vertices[0];
-        const Vector e1 = o.vertices[2] - o.vertices[1];
-        const Vector e2 = o.vertices[0] - o.vertices[2];
-        const double longest = std::max(e0.length(), std::max(e1.length(), e2.length()));
-        const double area = e0.cross(e1).length() / 2;
-        if (!(area >= sliverRatio * longest * longest)) return Kind::unbounded;
-        b.box = emptyBox();
-        for (const Vector& v : o.vertices) {
-            const double corner[3] = {v.x, v.y, v.z};
-            includePoint(b.box, corner);
-        }
-        b.pad = 1e-6 * longest;
-        return Kind::bounded;
-    }
-    case typeEllipsoid:
-    case typeTexturedSphere: {
-        const double c[3] = {o.center.x, o.center.y, o.center.z};
-        const double r[3] = {std::fabs(o.radii.x), std::fabs(o.radii.y), std::fabs(o.radii.z)};
-        for (int a = 0; a < 3; ++a) {
-            if (!finiteWithin(c[a], largestBounded) || !sizeWithin(r[a])) return Kind::unbounded;
-        }
-        const double rMax = std::max(r[0], std::max(r[1], r[2]));
-        const double rMin = std::min(r[0], std::min(r[1], r[2]));
-        for (int a = 0; a < 3; ++a) {
-            b.box.lo[a] = c[a] - r[a];
-            b.box.hi[a] = c[a] + r[a];
-        }
-        b.pad = 1e-6 * rMax;
-        b.quadricSpread = rMax / rMin / rMin;
-        return Kind::bounded;
-    }
-    case typeCylinder: {
-        const double r = std::fabs(o.radius);
-        if (!finiteWithin(o.center.x, largestBounded) || !finiteWithin(o.center.y, largestBounded) ||
-            !finiteWithin(o.center.z, largestBounded) || !sizeWithin(r) || !finiteWithin(o.height, largestBounded)) {
-            return Kind::unbounded;
-        }
-        // The same sum the test compares with: a negative height is never hit.
-        const double top = o.center.y + o.height;
-        if (!(o.center.y <= top)) return Kind::never;
-        b.box = Bvh::Box{{o.center.x - r, o.center.y, o.center.z - r}, {o.center.x + r, top, o.center.z + r}};
-        b.pad = 1e-6 * r;
-        b.quadricSpread = 1.0 / r;
-        return Kind::bounded;
-    }
-    case typeCone: {
-        const double r = std::fabs(o.radius);
-        const double h = o.height;
-        const double k2 = coneSlope(o);
-        if (!finiteWithin(o.center.x, largestBounded) || !finiteWithin(o.center.y, largestBounded) ||
-            !finiteWithin(o.center.z, largestBounded) || !sizeWithin(r) || !sizeWithin(h) ||
-            !(k2 >= smallestConeSlope && k2 <= largestConeSlope)) {
-            return Kind::unbounded;
-        }
-        // The apex form: the base circle lies at the apex's height plus h.
-        const double lo = std::min(o.center.y, o.center.y + h);
-        const double hi = std::max(o.center.y, o.center.y + h);
-        b.box = Bvh::Box{{o.center.x - r, lo, o.center.z - r}, {o.center.x + r, hi, o.center.z + r}};
-        b.pad = 1e-6 * r;
-        b.scalePad = conePad * std::sqrt(1.0 + k2);
-        return Kind::cone;
-    }
-    }
-    return Kind::never;
-}
-
-double halfArea(const Bvh::Box& b) {
+double halfArea(const Box& b) {
     const double dx = b.hi[0] - b.lo[0], dy = b.hi[1] - b.lo[1], dz = b.hi[2] - b.lo[2];
     return dx * dy + dy * dz + dz * dx;
 }
@@ -274,7 +127,9 @@ float roundedUp(double v) { return -roundedDown(-v); }
 
 }  // namespace
 
-void Bvh::build() {
+void Bvh::build(const SceneObject* objects, int count, const Vector& eye) {
+    objects_ = objects;
+    count_ = count;
     pairs_.clear();
     indices_.clear();
     unbounded_.clear();
@@ -282,39 +137,38 @@ void Bvh::build() {
     coneIndices_.clear();
 
     std::vector<Bounded> items;
-    items.reserve(static_cast<size_t>(objectCount));
+    items.reserve(static_cast<size_t>(count));
     double scale = std::max(std::fabs(eye.x), std::max(std::fabs(eye.y), std::fabs(eye.z)));
     if (!std::isfinite(scale)) scale = 0.0;
-    for (int i = 0; i < objectCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         Bounded b;
         b.index = i;
-        switch (classify(objects[i], b)) {
-        case Kind::cone:
+        switch (boundsOf(objects[i], b)) {
+        case BoundKind::cone:
             coneIndices_.push_back(i);
             [[fallthrough]];
-        case Kind::bounded:
+        case BoundKind::bounded:
             for (int a = 0; a < 3; ++a)
                 scale = std::max(scale, std::max(std::fabs(b.box.lo[a]), std::fabs(b.box.hi[a])));
             items.push_back(b);
             break;
-        case Kind::unbounded:
+        case BoundKind::unbounded:
             unbounded_.push_back(i);
             break;
-        case Kind::never:
+        case BoundKind::never:
             break;
         }
     }
     scale = std::max(scale, smallestBounded);
     sceneScale_ = scale;
     // The bounded cones in order of their k2, for the per-ray window.
-    std::sort(coneIndices_.begin(), coneIndices_.end(), [](int32_t a, int32_t b) {
+    std::sort(coneIndices_.begin(), coneIndices_.end(), [objects](int32_t a, int32_t b) {
         const double ka = coneSlope(objects[a]), kb = coneSlope(objects[b]);
         return ka < kb || (ka == kb && a < b);
     });
     for (const int32_t i : coneIndices_) coneSlopes_.push_back(coneSlope(objects[i]));
     for (Bounded& b : items) {
-        double pad = b.pad + 1e-9 * scale + 1e-14 * scale * scale * b.quadricSpread + b.scalePad * scale;
-        pad = std::min(pad, largestPad);
+        const double pad = paddingFor(b, scale);
         for (int a = 0; a < 3; ++a) {
             b.box.lo[a] -= pad;
             b.box.hi[a] += pad;
@@ -464,7 +318,7 @@ bool Bvh::acceptsRay(const Ray& ray) const {
 bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
     if (!acceptsRay(ray)) {
         ++threadCounters.linearRays;
-        return findNearestLinear(ray, skipIndex, nearest);
+        return findNearestLinear(ray, skipIndex, objects_, count_, nearest);
     }
 
     bool found = false;
@@ -475,7 +329,7 @@ bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
         // A lower index wins a tie, as it does when objects are tested in
         // table order.
         const double limit = found && i < bestIndex ? std::nextafter(bestT, infinity) : bestT;
-        if (intersectObject(ray, objects[i], i == skipIndex, SearchState{found, limit}, hit)) {
+        if (intersectObject(ray, objects_[i], i == skipIndex, SearchState{found, limit}, hit)) {
             found = true;
             bestT = hit.t;
             bestIndex = i;

@@ -5,23 +5,25 @@
 #include <utility>
 #include <vector>
 
-#include "trace/nearest.h"
+#include "math/vector.h"
+#include "scene/scene_tables.h"
+#include "trace/bounds.h"
+#include "trace/linear_search.h"
 #include "trace/ray.h"
 
-// A bounding volume hierarchy over the object table, so a ray tests only the
-// objects whose boxes it passes through. It finds exactly what testing every
-// object in table order finds (see bvh.cpp for why), and falls back on that
-// search for rays and objects too extreme to bound safely.
+// A bounding volume hierarchy over a table of objects, so a ray tests only
+// the objects whose boxes it passes through. It finds exactly what testing
+// every object in table order finds (see bvh.cpp for why), and falls back on
+// that search for rays and objects too extreme to bound safely.
 class Bvh {
 public:
-    // Builds the hierarchy over objects[0 .. objectCount).
-    void build();
+    // Builds the hierarchy over objects[0 .. count), which must stay as they
+    // are while it is used; `eye` is where primary rays start.
+    void build(const SceneObject* objects, int count, const Vector& eye);
     bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const;
 
     // For benchmarks and tests.
-    int boundedCount() const { return static_cast<int>(indices_.size()); }
     int unboundedCount() const { return static_cast<int>(unbounded_.size()); }
-    int nodeCount() const { return static_cast<int>(2 * pairs_.size()); }
     int coneCount() const { return static_cast<int>(coneIndices_.size()); }
 
     // What the calling thread's searches did outside the hierarchy: rays
@@ -35,11 +37,6 @@ public:
     };
     static Counters counters();
     static void resetCounters();
-
-    struct Box {
-        double lo[3];
-        double hi[3];
-    };
 
 private:
     // 32 bytes: the box in floats rounded outwards (bounds[0..2] the low
@@ -60,6 +57,8 @@ private:
     Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
     const Node& node(int32_t id) const { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
 
+    const SceneObject* objects_ = nullptr;
+    int count_ = 0;
     std::vector<NodePair> pairs_;       // node id 2·p + s is pairs_[p].child[s]; the root is id 0
     std::vector<int32_t> indices_;      // object indices, grouped by leaf
     std::vector<int32_t> unbounded_;    // objects every ray tests, in table order

@@ -110,9 +110,8 @@ bool intersectCylinder(const Ray& ray, const SceneObject& o, const SearchState& 
 bool intersectCone(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit) {
     const Vector& O = ray.origin;
     const Vector& D = ray.direction;
-    const double r = o.radius;
     const double h = o.height;
-    const double k2 = (r / h) * (r / h);
+    const double k2 = coneSlope(o);
     const double a = D.x * D.x - k2 * (D.y * D.y) + D.z * D.z;
     const double dx = O.x - o.center.x;
     const double dy = O.y - o.center.y;

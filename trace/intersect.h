@@ -29,6 +29,9 @@ struct Hit {
     double w2 = 0.0;
 };
 
+// The k2 = (r/h)² of a cone's test: the square of its side's slope.
+inline double coneSlope(const SceneObject& o) { return (o.radius / o.height) * (o.radius / o.height); }
+
 // Each test either accepts (fills `hit`, returns true) or rejects. The
 // arithmetic follows the derivations in intersect.cpp operation by operation.
 bool intersectEllipsoid(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);

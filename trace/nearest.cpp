@@ -5,20 +5,6 @@
 #include "scene/scene_tables.h"
 #include "trace/prepare.h"
 
-bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest) {
-    SearchState state;
-    Hit hit;
-    for (int i = 0; i < objectCount; ++i) {
-        if (intersectObject(ray, objects[i], i == skipIndex, state, hit)) {
-            state.found = true;
-            state.bestT = hit.t;
-            nearest.index = i;
-            nearest.hit = hit;
-        }
-    }
-    return state.found;
-}
-
 namespace {
 
 // Each thread counts its own rays, so counting costs no shared write per ray.
@@ -38,5 +24,5 @@ void flushRayCount() {
 bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) {
     ++threadRays;
     if (const Bvh* hierarchy = preparedHierarchy()) return hierarchy->findNearest(ray, skipIndex, nearest);
-    return findNearestLinear(ray, skipIndex, nearest);
+    return findNearestLinear(ray, skipIndex, objects, objectCount, nearest);
 }

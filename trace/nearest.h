@@ -2,18 +2,10 @@
 
 #include <cstdint>
 
-#include "trace/intersect.h"
+#include "trace/linear_search.h"
 #include "trace/ray.h"
 
-// The nearest object a ray meets: its index in the object table and the hit.
-struct Nearest {
-    int index = -1;
-    Hit hit;
-};
-
-// Tests every object in table order and keeps the nearest accepted hit; a
-// later object must be strictly nearer, so ties go to the lower index.
-bool findNearestLinear(const Ray& ray, int skipIndex, Nearest& nearest);
+// The nearest-hit search over the scene tables, as `trace` makes it.
 
 // How many nearest-hit searches findNearest() has made (every primary,
 // shadow, mirror and refracted ray), for benchmarks: those of threads that

@@ -37,7 +37,7 @@ void noteOpaqueBlockers() {
 }  // namespace
 
 void prepareScene() {
-    prepared.hierarchy.build();
+    prepared.hierarchy.build(objects, objectCount, eye);
     noteOpaqueBlockers();
     prepared.generation = tablesGeneration();
     prepared.ready = true;

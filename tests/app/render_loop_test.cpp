@@ -106,8 +106,7 @@ TEST_F(RenderLoopTest, SameBytesForEveryWorkerCount) {
     const Case cases[] = {{"showcase", 7}, {"showcase", 61}, {"mirrors", 45}, {"glass", 299}, {"shapes", 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " at " + std::to_string(c.size));
-        ASSERT_EQ(chdir(sourcePath("examples/scenes").c_str()), 0);
-        loadScene(readFile(sourcePath(std::string("examples/scenes/") + c.scene + ".scn")));
+        loadSceneFile(sourcePath(std::string("examples/scenes/") + c.scene + ".scn"));
         prepareScene();
         std::vector<Color> reference;
         int referenceCount = 0;

@@ -29,7 +29,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // difference.
 ::testing::AssertionResult searchesAgree(const Ray& ray, int skipIndex) {
     Nearest linear, fast;
-    const bool foundLinear = findNearestLinear(ray, skipIndex, linear);
+    const bool foundLinear = findNearestLinear(ray, skipIndex, objects, objectCount, linear);
     const bool foundFast = preparedHierarchy()->findNearest(ray, skipIndex, fast);
     auto describe = [&] {
         char text[400];
@@ -417,10 +417,7 @@ void expectSameImage(int resolution) {
 TEST_F(BvhTest, ExampleScenesRenderTheSameBytes) {
     for (const char* name : {"showcase", "glass", "mirrors", "shapes"}) {
         SCOPED_TRACE(name);
-        // Texture paths in the examples are relative to their folder.
-        const std::string text = readFile(sourcePath(std::string("examples/scenes/") + name + ".scn"));
-        ASSERT_EQ(chdir(sourcePath("examples/scenes").c_str()), 0);
-        loadScene(text);
+        loadSceneFile(sourcePath(std::string("examples/scenes/") + name + ".scn"));
         expectSameImage(32);
         if (HasFatalFailure()) return;
     }
