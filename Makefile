@@ -1,11 +1,12 @@
 # make run   builds the release program and renders the showcase scene
 #            (in a window when there is a display, in batch mode otherwise)
-# make test  builds every configuration and runs all tests
+# make test  builds every configuration and runs all tests, the web page's too
+# make web   builds the web page into build/web/site
 JOBS ?= $(shell nproc)
 SCENE ?= examples/scenes/showcase.scn
 IMAGE ?= showcase.png
 
-.PHONY: deps release run test format-check bench clean
+.PHONY: deps release run test web web-test format-check bench clean
 
 deps:
 	@scripts/install-deps
@@ -32,6 +33,17 @@ test: deps format-check
 	ctest --preset tsan -R WindowTest
 	ctest --preset release -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
+	$(MAKE) web-test
+
+# make web  writes the page, the WebAssembly core and the examples as a
+#           static site to build/web/site
+web: deps
+	JOBS=$(JOBS) scripts/build-web
+
+# The page in headless Chromium against the native program's bytes.
+web-test: web
+	cmake --build --preset release -j $(JOBS) --target glimmer
+	node tests/web/page_test.mjs
 
 # The sources as clang-format writes them (Debian 12's clang-format 14).
 format-check:

@@ -144,6 +144,19 @@ bool writeToStream(const char* fileName, int fd, const std::string& bytes) {
     return writeAll(fd, bytes) ? true : writeError(fileName, errno, "the file may be incomplete");
 }
 
+// Reserves room for `size` bytes without changing the file's size.
+int reserveSpace(int fd, off_t size) {
+#ifdef __EMSCRIPTEN__
+    // The page's memory file system has no folder it cannot write to.
+    static_cast<void>(fd);
+    static_cast<void>(size);
+    errno = EOPNOTSUPP;
+    return -1;
+#else
+    return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+#endif
+}
+
 // A file in a folder we may not write to, written over its old bytes. Space
 // for the new image is reserved first without growing the file, so a full
 // disk cannot leave it half overwritten (where space cannot be reserved, the
@@ -154,7 +167,7 @@ bool writeToStream(const char* fileName, int fd, const std::string& bytes) {
 bool writeInPlace(const char* fileName, const std::string& target, const std::string& bytes) {
     const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return imageNotWritten(fileName, std::string("cannot open: ") + std::strerror(errno));
-    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0) {
+    if (reserveSpace(fd, static_cast<off_t>(bytes.size())) != 0) {
         const int error = errno;
         close(fd);
         return imageNotWritten(fileName, std::string("cannot reserve space for the new image (") +

@@ -20,6 +20,12 @@ constexpr int firstBlockSize = 8;
 constexpr double sampleStart = -0.5;
 constexpr double sampleStep = 0.3333333333333333;
 
+std::atomic<RowObserver> rowObserver{nullptr};
+
+void rowFinished() {
+    if (const RowObserver observer = rowObserver.load(std::memory_order_relaxed)) observer();
+}
+
 // The two ends of an image row (or sub-row) on the image rectangle:
 // interpolated between the first row's corners and the last row's.
 struct RowEnds {
@@ -131,6 +137,7 @@ void progressivePasses(const View& v, int workers) {
                     ++done;
                 }
                 pixelsDone += done;
+                rowFinished();
             }
         });
         if (step == 1 || traceStopRequested()) return;
@@ -207,6 +214,7 @@ void antialiasingPass(const View& v, int workers) {
                 finished[static_cast<size_t>(y)].store(x + 1, std::memory_order_release);
             }
             pixelsDone += done;
+            rowFinished();
         }
     });
     currentRow = f.height;
@@ -242,6 +250,8 @@ Ray primaryRay(double px, double py) {
     const View v{camera, frame};
     return rayThrough(v, rowAt(v, py), px);
 }
+
+void observeRows(RowObserver observer) { rowObserver = observer; }
 
 bool renderImage(const Camera& camera, const Frame& frame) {
     const View v{camera, frame};

@@ -31,6 +31,12 @@ bool renderImage();
 // grid that are not on the previous, coarser one.
 bool passComputes(int block, int x, int y);
 
+// Called after each row a render computes, by the worker that computed it
+// (so it must be safe to call from any worker), when set: the web page's
+// render shows its progress from there. Null by default.
+using RowObserver = void (*)();
+void observeRows(RowObserver observer);
+
 // The ray from the scene's eye through pixel position (px, py) of an image
 // of imageWidth × imageHeight pixels, as the passes shoot it.
 Ray primaryRay(double px, double py);

@@ -30,10 +30,14 @@ std::atomic<uint16_t> pixelRays[maxImageSize][maxImageSize];
 
 namespace {
 
-void storeComponent(double& target, double value) {
-    std::atomic_ref<double>(target).store(value, std::memory_order_relaxed);
+// Relaxed atomic accesses of one component (the compilers' generic atomic
+// built-ins: the C++ library of the web build has no std::atomic_ref).
+void storeComponent(double& target, double value) { __atomic_store(&target, &value, __ATOMIC_RELAXED); }
+double loadComponent(double& source) {
+    double value;
+    __atomic_load(&source, &value, __ATOMIC_RELAXED);
+    return value;
 }
-double loadComponent(double& source) { return std::atomic_ref<double>(source).load(std::memory_order_relaxed); }
 
 }  // namespace
 

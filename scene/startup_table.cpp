@@ -9,5 +9,10 @@ void preferHugePages(void* start, size_t bytes) {
     const auto first = (reinterpret_cast<uintptr_t>(start) + pageSize - 1) & ~(pageSize - 1);
     const auto last = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(pageSize - 1);
     // Only advice: where the system has no huge pages to give, nothing changes.
+#ifdef MADV_HUGEPAGE
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    static_cast<void>(first);
+    static_cast<void>(last);
+#endif
 }

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "math/pow.h"
 #include "trace/intersect.h"
 #include "trace/trace.h"
 
-double power(double x, double n) { return std::pow(std::fabs(x), n); }
+double power(double x, double n) { return samePow(std::fabs(x), n); }
 
 Vector reflectDirection(const Vector& D, const Vector& N) {
     const Vector V = -1 * D;

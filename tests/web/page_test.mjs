@@ -1,0 +1,157 @@
+// The web page in real headless Chromium (Debian's), served from
+// build/web/site by a small static server: every example and golden scene
+// rendered through window.glintbox.render gives the bytes and the console
+// lines of the native glimmer; typing in the editor changes the canvas; a
+// Share link opened in a new page restores the scene.
+//
+//   node tests/web/page_test.mjs   (after make release and make web)
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
+const require = createRequire(path.join(root, "web/package.json"));
+const { chromium } = require("playwright-core");
+
+const site = path.join(root, "build/web/site");
+const glimmer = path.join(root, "build/release/glimmer");
+const size = 48;
+let passed = 0;
+let failed = 0;
+
+function check(ok, what, detail = "") {
+  if (ok) {
+    passed++;
+  } else {
+    failed++;
+    console.log(`FAILED: ${what}${detail ? "\n" + detail : ""}`);
+  }
+}
+
+// The timing figures differ from run to run.
+const masked = (lines) =>
+  lines.map((l) => l.replace(/ in [0-9.]+ seconds/, " in # seconds")).join("\n");
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
+                ".json": "application/json" };
+const server = http.createServer((request, response) => {
+  const file = path.join(site, decodeURIComponent(new URL(request.url, "http://x").pathname));
+  if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const index = path.join(file, "index.html");
+    if (fs.existsSync(index)) {
+      response.writeHead(200, { "Content-Type": "text/html" });
+      response.end(fs.readFileSync(index));
+      return;
+    }
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+  response.end(fs.readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const browser = await chromium.launch({
+  executablePath: "/usr/bin/chromium",
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"],
+});
+try {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => check(false, "no page error", String(e)));
+  await page.goto(base);
+  await page.waitForSelector("body[data-ready=yes]", { timeout: 60000 });
+
+  // Native and page, scene by scene.
+  const scenes = [];
+  for (const name of fs.readdirSync(path.join(root, "examples/scenes"))) scenes.push(`examples/scenes/${name}`);
+  for (const name of fs.readdirSync(path.join(root, "tests/e2e/golden")).filter((n) => n.endsWith(".scn"))) {
+    scenes.push(`tests/e2e/golden/${name}`);
+  }
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "glintbox-web-"));
+  for (const scene of scenes) {
+    const name = path.basename(scene);
+    const text = fs.readFileSync(path.join(root, scene), "utf8");
+    // The files it names, as it names them, found beside it.
+    const files = {};
+    for (const m of text.matchAll(/(?:^|\s)(?:texture|include)\s*\{?\s*(\S+)/g)) {
+      const file = path.join(root, path.dirname(scene), m[1]);
+      if (fs.existsSync(file)) files[m[1]] = fs.readFileSync(file).toString("base64");
+    }
+    fs.copyFileSync(path.join(root, scene), path.join(work, name));
+    for (const [n, data] of Object.entries(files)) {
+      fs.mkdirSync(path.dirname(path.join(work, n)), { recursive: true });
+      fs.writeFileSync(path.join(work, n), Buffer.from(data, "base64"));
+    }
+    const image = name.replace(/\.scn$/, ".ppm");
+    let nativeOut = "";
+    let nativeStatus = 0;
+    try {
+      nativeOut = execFileSync(glimmer, [String(size), name, image], { cwd: work, env: { PATH: process.env.PATH },
+                                                                        stdio: ["ignore", "pipe", "ignore"] }).toString();
+    } catch (e) {
+      nativeOut = e.stdout.toString();
+      nativeStatus = e.status;
+    }
+    const nativeBytes = fs.readFileSync(path.join(work, image));
+    const result = await page.evaluate(async ({ text, name, files, size }) => {
+      const bytes = {};
+      for (const [n, data] of Object.entries(files)) bytes[n] = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const r = await window.glintbox.render(text, { size, files: bytes, name });
+      let binary = "";
+      for (const b of r.image) binary += String.fromCharCode(b);
+      return { image: btoa(binary), console: r.console, status: r.status };
+    }, { text, name, files, size });
+    const pageBytes = Buffer.from(result.image, "base64");
+    check(pageBytes.equals(nativeBytes), `${scene}: the page writes the native bytes`,
+          `${pageBytes.length} bytes against ${nativeBytes.length}`);
+    check(masked(result.console) === masked(nativeOut.trimEnd().split("\n")), `${scene}: the console lines`,
+          masked(result.console) + "\n---\n" + masked(nativeOut.trimEnd().split("\n")));
+    check(result.status === nativeStatus, `${scene}: the status`);
+  }
+
+  // Typing changes the picture.
+  const picture = () => page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return c.toDataURL();
+  });
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit status"),
+                             null, { timeout: 60000 });
+  const before = await picture();
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type("\nmaterial { <1 0 0> <1 1 1> <1 0 0 1> 0 <1 1> }\nsphere { <0, 1.5, -2>, 1.2 }\n");
+  await page.waitForFunction(() => document.getElementById("status").textContent === "rendering…", null,
+                             { timeout: 10000 });
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit status"),
+                             null, { timeout: 60000 });
+  check((await picture()) !== before, "typing in the editor changes the canvas");
+
+  // A Share link restores the scene in a new page.
+  await page.click("#share");
+  await page.waitForFunction(() => document.getElementById("share-link").href.includes("#s="));
+  const link = await page.evaluate(() => document.getElementById("share-link").href);
+  const scene = await page.evaluate(() => window.glintbox.scene());
+  const other = await browser.newPage();
+  await other.goto(link);
+  await other.waitForSelector("body[data-ready=yes]", { timeout: 60000 });
+  const restored = await other.evaluate(() => window.glintbox.scene());
+  check(restored === scene && restored.includes("sphere { <0, 1.5, -2>, 1.2 }"), "a Share link restores the scene",
+        `${link.length} characters of link; restored ${restored.length} characters, had ${scene.length}`);
+  if (process.env.GLINTBOX_SCREENSHOT) {
+    await other.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit status"),
+                                null, { timeout: 60000 });
+    await other.setViewportSize({ width: 1200, height: 760 });
+    await other.screenshot({ path: process.env.GLINTBOX_SCREENSHOT });
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,51 @@
+// The scene editor: CodeMirror with line numbers and the scene format's
+// keywords, numbers and comments coloured. Bundled into editor.bundle.js by
+// esbuild when the site is built.
+import { EditorView, basicSetup } from "codemirror";
+import { StreamLanguage } from "@codemirror/language";
+
+const keyword =
+  /^(eye|image|light_position|translate|material|texture|include|sphere|squished_sphere|textured_sphere|cylinder|cone|triangle|smooth_triangle|textured_triangle|smooth_textured_triangle)(?=\s|$)/;
+const number = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?/;
+
+const sceneLanguage = StreamLanguage.define({
+  token(stream) {
+    if (stream.eatSpace()) return null;
+    // "#" and "/*" start comments that run to the end of their line.
+    if (stream.match("#") || stream.match("/*")) {
+      stream.skipToEnd();
+      return "comment";
+    }
+    if (stream.sol() || /\s/.test(stream.string.charAt(stream.pos - 1))) {
+      if (stream.match(keyword)) return "keyword";
+    }
+    if (stream.match(number)) return "number";
+    stream.next();
+    return null;
+  },
+});
+
+export function create(parent, text, onChange) {
+  const view = new EditorView({
+    doc: text,
+    parent,
+    extensions: [
+      basicSetup,
+      sceneLanguage,
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged) onChange();
+      }),
+      EditorView.contentAttributes.of({ "aria-label": "Scene" }),
+    ],
+  });
+  return {
+    text: () => view.state.doc.toString(),
+    setText: (t) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: t } }),
+    goToLine: (n) => {
+      const line = view.state.doc.line(Math.max(1, Math.min(n, view.state.doc.lines)));
+      view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
+      view.focus();
+    },
+    view,
+  };
+}

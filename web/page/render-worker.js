@@ -1,0 +1,70 @@
+// Runs glimmer's batch render in WebAssembly, off the page's thread. One
+// message in ({scene, name, width, height, files, smooth}), previews out while
+// it renders, then the result ({image, console, diagnostics, status}). The
+// page ends a render by ending the worker.
+importScripts("glintbox.js");
+
+let module = null;
+let out = [];
+let err = [];
+
+function load() {
+  return createGlintbox({
+    print: (line) => out.push(line),
+    printErr: (line) => err.push(line),
+    onPreview: (rgba, width, height) => postMessage({ type: "preview", rgba, width, height }, [rgba.buffer]),
+  });
+}
+
+// Puts a file where the scene names it: relative names from the scene's
+// folder /work, so "../textures/a.bmp" lands in /textures/a.bmp.
+function place(FS, name, bytes) {
+  const parts = [];
+  for (const part of ("/work/" + name).split("/")) {
+    if (part === "" || part === ".") continue;
+    if (part === "..") parts.pop();
+    else parts.push(part);
+  }
+  let dir = "";
+  for (const part of parts.slice(0, -1)) {
+    dir += "/" + part;
+    try {
+      FS.mkdir(dir);
+    } catch (e) {}
+  }
+  FS.writeFile("/" + parts.join("/"), bytes);
+  return "/" + parts.join("/");
+}
+
+onmessage = async (event) => {
+  const job = event.data;
+  if (module === null) module = await load();
+  const FS = module.FS;
+  out = [];
+  err = [];
+  const written = [];
+  try {
+    FS.mkdir("/work");
+  } catch (e) {}
+  FS.chdir("/work");
+  for (const [name, bytes] of Object.entries(job.files || {})) written.push(place(FS, name, bytes));
+  written.push(place(FS, job.name, new TextEncoder().encode(job.scene)));
+  const imageName = job.name.replace(/\.[^./]*$/, "") + ".ppm";
+  const status = module.ccall(
+    "glintbox_render",
+    "number",
+    ["string", "string", "number", "number", "number", "number"],
+    [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, 1],
+  );
+  let image = new Uint8Array(0);
+  try {
+    image = FS.readFile(imageName);
+    written.push("/work/" + imageName);
+  } catch (e) {}
+  for (const path of written) {
+    try {
+      FS.unlink(path);
+    } catch (e) {}
+  }
+  postMessage({ type: "done", image, console: out, diagnostics: err, status }, [image.buffer]);
+};
