@@ -5,6 +5,7 @@
 // them. While it renders, the preview is drawn as the window draws it and
 // handed to the page.
 #include <emscripten/emscripten.h>
+#include <emscripten/threading.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -101,7 +102,10 @@ void drawNow() {
     lastPreview = emscripten_get_now();
 }
 
+// Only the thread the page called draws (with threads, the other workers
+// run in workers of their own, which cannot reach the page).
 void maybeDraw() {
+    if (!emscripten_is_main_runtime_thread()) return;
     if (emscripten_get_now() - lastPreview >= previewIntervalMs) drawNow();
 }
 

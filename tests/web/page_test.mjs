@@ -5,18 +5,13 @@
 // Share link opened in a new page restores the scene.
 //
 //   node tests/web/page_test.mjs   (after make release and make web)
-import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
-const require = createRequire(path.join(root, "web/package.json"));
-const { chromium } = require("playwright-core");
+import { launchBrowser, root, serveSite } from "./site.mjs";
 
-const site = path.join(root, "build/web/site");
 const glimmer = path.join(root, "build/release/glimmer");
 const size = 48;
 let passed = 0;
@@ -35,32 +30,9 @@ function check(ok, what, detail = "") {
 const masked = (lines) =>
   lines.map((l) => l.replace(/ in [0-9.]+ seconds/, " in # seconds")).join("\n");
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
-                ".json": "application/json" };
-const server = http.createServer((request, response) => {
-  const file = path.join(site, decodeURIComponent(new URL(request.url, "http://x").pathname));
-  if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-    const index = path.join(file, "index.html");
-    if (fs.existsSync(index)) {
-      response.writeHead(200, { "Content-Type": "text/html" });
-      response.end(fs.readFileSync(index));
-      return;
-    }
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-  response.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
+const server = await serveSite();
+const base = server.url;
+const browser = await launchBrowser();
 try {
   const page = await browser.newPage();
   page.on("pageerror", (e) => check(false, "no page error", String(e)));
@@ -79,7 +51,7 @@ try {
     const text = fs.readFileSync(path.join(root, scene), "utf8");
     // The files it names, as it names them, found beside it.
     const files = {};
-    for (const m of text.matchAll(/(?:^|\s)(?:texture|include)\s*\{?\s*(\S+)/g)) {
+    for (const m of text.matchAll(/(?:^|\s)(?:texture|include)\s+(?:\{\s+)?(\S+)/g)) {
       const file = path.join(root, path.dirname(scene), m[1]);
       if (fs.existsSync(file)) files[m[1]] = fs.readFileSync(file).toString("base64");
     }
@@ -152,6 +124,33 @@ try {
 } finally {
   await browser.close();
   server.close();
+}
+
+// Served with the headers that isolate it, the page renders with threads:
+// the same bytes.
+{
+  const isolated = await serveSite({ isolated: true });
+  const threaded = await launchBrowser();
+  try {
+    const page = await threaded.newPage();
+    page.on("pageerror", (e) => check(false, "no page error (threads)", String(e)));
+    await page.goto(isolated.url);
+    await page.waitForSelector("body[data-ready=yes]", { timeout: 60000 });
+    const text = fs.readFileSync(path.join(root, "tests/e2e/golden/shadow.scn"), "utf8");
+    const result = await page.evaluate(async (text) => {
+      const r = await window.glintbox.render(text, { size: 48, name: "shadow.scn" });
+      let binary = "";
+      for (const b of r.image) binary += String.fromCharCode(b);
+      return { image: btoa(binary), workers: r.workers, isolated: self.crossOriginIsolated };
+    }, text);
+    check(result.isolated && result.workers > 1, "an isolated page renders on several workers",
+          JSON.stringify({ isolated: result.isolated, workers: result.workers }));
+    check(Buffer.from(result.image, "base64").equals(fs.readFileSync(path.join(root, "tests/e2e/golden/shadow.ppm"))),
+          "with threads, the golden bytes");
+  } finally {
+    await threaded.close();
+    isolated.close();
+  }
 }
 console.log(`web: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -21,7 +21,8 @@ function parseSize(size) {
 // Starts a render in a fresh worker. onPreview gets the passes as they come.
 function startRender(scene, options, onPreview) {
   const size = parseSize(options.size === undefined ? 300 : options.size);
-  const worker = new Worker("render-worker.js");
+  // Threads need a cross-origin isolated page (COOP and COEP headers).
+  const worker = new Worker(self.crossOriginIsolated ? "render-worker.js?threads" : "render-worker.js");
   const done = new Promise((resolve, reject) => {
     if (!size) {
       reject(new Error("size must be a whole number N or WxH, each from 2 to " + maxSide));
@@ -33,8 +34,8 @@ function startRender(scene, options, onPreview) {
         return;
       }
       worker.terminate();
-      const { image, console, diagnostics, status } = e.data;
-      resolve({ image, console, diagnostics, status });
+      const { image, console, diagnostics, status, workers } = e.data;
+      resolve({ image, console, diagnostics, status, workers });
     };
     worker.onerror = (e) => {
       worker.terminate();
@@ -90,7 +91,7 @@ function show(width, height, rgba) {
 // their last part among the files added.
 function filesFor(scene) {
   const named = {};
-  for (const m of scene.matchAll(/(?:^|\s)(?:texture|include)\s*\{?\s*(\S+)/g)) {
+  for (const m of scene.matchAll(/(?:^|\s)(?:texture|include)\s+(?:\{\s+)?(\S+)/g)) {
     const name = m[1];
     const base = name.split("/").pop();
     if (files[name]) named[name] = files[name];
@@ -161,7 +162,7 @@ window.glintbox.scene = () => editor.text();
 
 async function loadExample(name) {
   const scene = await (await fetch("examples/scenes/" + name)).text();
-  for (const m of scene.matchAll(/(?:^|\s)texture\s*\{?\s*(\S+)/g)) {
+  for (const m of scene.matchAll(/(?:^|\s)texture\s+(?:\{\s+)?(\S+)/g)) {
     const base = m[1].split("/").pop();
     if (!files[base]) {
       const response = await fetch("examples/textures/" + base);

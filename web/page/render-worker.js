@@ -1,8 +1,12 @@
 // Runs glimmer's batch render in WebAssembly, off the page's thread. One
 // message in ({scene, name, width, height, files, smooth}), previews out while
-// it renders, then the result ({image, console, diagnostics, status}). The
-// page ends a render by ending the worker.
-importScripts("glintbox.js");
+// it renders, then the result ({image, console, diagnostics, status,
+// workers}). The page ends a render by ending the worker. Started as
+// render-worker.js?threads it uses the build with threads, one render
+// worker per core (at most 16), which only a cross-origin isolated page can.
+const threads = self.location.search.includes("threads") ? Math.min(navigator.hardwareConcurrency || 2, 16) : 0;
+const script = threads ? "glintbox-threads.js" : "glintbox.js";
+importScripts(script);
 
 let module = null;
 let out = [];
@@ -13,6 +17,9 @@ function load() {
     print: (line) => out.push(line),
     printErr: (line) => err.push(line),
     onPreview: (rgba, width, height) => postMessage({ type: "preview", rgba, width, height }, [rgba.buffer]),
+    // The threads' workers load the same script; in a worker it cannot find
+    // its own address.
+    mainScriptUrlOrBlob: new URL(script, self.location.href).href,
   });
 }
 
@@ -54,7 +61,7 @@ onmessage = async (event) => {
     "glintbox_render",
     "number",
     ["string", "string", "number", "number", "number", "number"],
-    [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, 1],
+    [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, threads || 1],
   );
   let image = new Uint8Array(0);
   try {
@@ -66,5 +73,5 @@ onmessage = async (event) => {
       FS.unlink(path);
     } catch (e) {}
   }
-  postMessage({ type: "done", image, console: out, diagnostics: err, status }, [image.buffer]);
+  postMessage({ type: "done", image, console: out, diagnostics: err, status, workers: threads || 1 }, [image.buffer]);
 };
