@@ -61,6 +61,14 @@ bool windowDestroyed() {
     return false;
 }
 
+// An X error after the window was destroyed from outside (a drawing that
+// raced the destruction) ends the run as the destruction itself does; the
+// toolkit's own handler would end it with another status.
+int onXError(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) close();
+    return 0;
+}
+
 void display() {
     watchForDestruction();
     windowShown = true;
@@ -125,6 +133,7 @@ void initWindow(int argc, char** argv) {
     int argcCopy = argc;
     glutInit(&argcCopy, argv);
     glutCreateWindow("Glintbox");
+    XSetErrorHandler(onXError);
     initGL();
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
