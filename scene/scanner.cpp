@@ -1,8 +1,10 @@
 #include "scene/scanner.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 bool isScanSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -11,6 +13,32 @@ namespace {
 int lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(int c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
+
+// A plain decimal number ([sign] digits [. digits] [e [sign] digits], all of
+// `text`) converted by std::from_chars, which is several times faster than
+// strtod and gives the same double: both round the exact decimal value to
+// nearest, ties to even (the C library in its default rounding mode, which
+// the program never changes). Anything else (hexadecimal, inf, nan, a value
+// out of range, text left over) is left to strtod.
+bool fastDecimal(const char* text, size_t length, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const char* first = text;
+    const char* last = text + length;
+    if (first < last && *first == '+') ++first;  // from_chars takes no plus sign
+    if (last - first >= 2 && first[0] == '0' && lower(first[1]) == 'x') return false;
+    if (first < last && *first == '+') return false;  // "++1"
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (error != std::errc() || end != last) return false;
+    value = parsed;
+    return true;
+#else
+    static_cast<void>(text);
+    static_cast<void>(length);
+    static_cast<void>(value);
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -132,6 +160,7 @@ bool Scanner::readNumber(double& value) {
     }
     const char* start = large.empty() ? small : large.c_str();
     if (large.empty()) small[length] = '\0';
+    if (!special && fastDecimal(start, length, value)) return true;
     char* end = nullptr;
     const double parsed = std::strtod(start, &end);
     if (end == start) return false;

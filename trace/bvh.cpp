@@ -33,7 +33,11 @@ constexpr double largestDirection = 1e200;
 constexpr int leafSize = 2;
 constexpr int binCount = 16;
 constexpr int maxSahDepth = 48;
-constexpr int traversalStackSize = 128;
+// Each wide node on the way down leaves at most three siblings pending. The
+// binary tree is at most maxSahDepth levels of area splits and then halving
+// splits of at most maxObjects objects (17 more), so the wide tree has fewer
+// than 33 levels and fewer than 3·33 + 4 nodes pending.
+constexpr int wideStackSize = 3 * maxSahDepth + 64;
 // The direction sizes the cone bound's arithmetic covers (see bounds.cpp).
 constexpr double smallestConeDirection = 1e-50;
 constexpr double largestConeDirection = 1e50;
@@ -131,6 +135,7 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye) {
     objects_ = objects;
     count_ = count;
     pairs_.clear();
+    wide_.clear();
     indices_.clear();
     unbounded_.clear();
     coneSlopes_.clear();
@@ -278,6 +283,63 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye) {
         tasks.push_back(Task{middle, task.end, task.depth + 1, 2 * children + 1});
         tasks.push_back(Task{task.begin, middle, task.depth + 1, 2 * children});
     }
+    root_ = node(0);
+    wide_.reserve(pairs_.size());
+    collapse(0);
+    pairs_.clear();
+    pairs_.shrink_to_fit();
+}
+
+// A binary node's wide node: its children, each inner child replaced by
+// its own two children. The root may be a leaf itself: then it is the only
+// child.
+int32_t Bvh::collapse(int32_t binaryNode) {
+    const int32_t wideIndex = static_cast<int32_t>(wide_.size());
+    wide_.emplace_back();
+    int32_t children[4];
+    int n = 0;
+    const Node& parent = node(binaryNode);
+    if (parent.count > 0) {
+        children[n++] = binaryNode;
+    } else {
+        for (int32_t c = 2 * parent.index; c < 2 * parent.index + 2; ++c) {
+            if (node(c).count > 0) {
+                children[n++] = c;
+            } else {
+                children[n++] = 2 * node(c).index;
+                children[n++] = 2 * node(c).index + 1;
+            }
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        WideNode& w = wide_[static_cast<size_t>(wideIndex)];
+        if (k >= n) {
+            // A box no ray enters: its low bounds above its high ones.
+            for (int a = 0; a < 3; ++a) {
+                w.boxes.lo[a][k] = std::numeric_limits<float>::infinity();
+                w.boxes.hi[a][k] = -std::numeric_limits<float>::infinity();
+            }
+            w.index[k] = 0;
+            w.count[k] = -1;
+            continue;
+        }
+        const Node& child = node(children[k]);
+        for (int a = 0; a < 3; ++a) {
+            w.boxes.lo[a][k] = child.bounds[a];
+            w.boxes.hi[a][k] = child.bounds[3 + a];
+        }
+        w.count[k] = child.count;
+        w.index[k] = child.count > 0 ? child.index : 0;
+    }
+    // The inner children after the node's own slots are set: collapse adds
+    // nodes to wide_, which moves it.
+    for (int k = 0; k < n; ++k) {
+        if (node(children[k]).count == 0) {
+            const int32_t inner = collapse(children[k]);
+            wide_[static_cast<size_t>(wideIndex)].index[k] = inner;
+        }
+    }
+    return wideIndex;
 }
 
 // The cones this ray must test itself: those whose k2 lies in its window of
@@ -347,49 +409,50 @@ bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
         }
     }
 
-    if (!pairs_.empty()) {
+    if (!wide_.empty()) {
         const RayInfo r = rayInfo(ray);
-        // Pending nodes with the distance at which the ray enters them; a
-        // node is dropped when a hit nearer than its entry has been found.
-        int32_t stack[traversalStackSize];
-        double entry[traversalStackSize];
+        const SlabRay slab{{r.origin[0], r.origin[1], r.origin[2]},
+                           {r.inverse[0], r.inverse[1], r.inverse[2]},
+                           {std::signbit(r.inverse[0]), std::signbit(r.inverse[1]), std::signbit(r.inverse[2])}};
+        const FourBoxTest testBoxes = fourBoxTest();
+        // Pending wide nodes and leaves with the distance at which the ray
+        // enters them; one is dropped when a hit nearer than its entry has
+        // been found.
+        struct Pending {
+            int32_t index;
+            int32_t count;  // 0 for a wide node
+            double entry;
+        };
+        Pending stack[wideStackSize];
         int top = 0;
         double tRoot = 0.0;
-        if (enterBox(r, node(0), tRoot)) {
-            stack[top] = 0;
-            entry[top++] = tRoot;
-        }
+        if (enterBox(r, root_, tRoot)) stack[top++] = Pending{0, 0, tRoot};
         while (top > 0) {
-            --top;
-            if (found && entry[top] > bestT) continue;
-            const Node& current = node(stack[top]);
+            const Pending current = stack[--top];
+            if (found && current.entry > bestT) continue;
             if (current.count > 0) {
                 for (int32_t k = 0; k < current.count; ++k) consider(indices_[current.index + k]);
                 continue;
             }
-            const NodePair& children = pairs_[static_cast<size_t>(current.index)];
-            const int32_t leftIndex = 2 * current.index;
-            const int32_t rightIndex = leftIndex + 1;
-            double tLeft = 0.0, tRight = 0.0;
-            const bool hitLeft = enterBox(r, children.child[0], tLeft) && !(found && tLeft > bestT);
-            const bool hitRight = enterBox(r, children.child[1], tRight) && !(found && tRight > bestT);
-            auto push = [&](int32_t index, double t) {
-                stack[top] = index;
-                entry[top++] = t;
-            };
-            if (hitLeft && hitRight) {
-                // The nearer child goes on top of the stack.
-                if (tLeft <= tRight) {
-                    push(rightIndex, tRight);
-                    push(leftIndex, tLeft);
-                } else {
-                    push(leftIndex, tLeft);
-                    push(rightIndex, tRight);
+            const WideNode& w = wide_[static_cast<size_t>(current.index)];
+            double t[4];
+            const int entered = testBoxes(slab, w.boxes, t);
+            // The children entered, nearest first (a few insertions), pushed
+            // so that the nearest is on top.
+            int order[4];
+            int n = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (!(entered & (1 << k)) || (found && t[k] > bestT)) continue;
+                int at = n++;
+                while (at > 0 && t[order[at - 1]] > t[k]) {
+                    order[at] = order[at - 1];
+                    --at;
                 }
-            } else if (hitLeft) {
-                push(leftIndex, tLeft);
-            } else if (hitRight) {
-                push(rightIndex, tRight);
+                order[at] = k;
+            }
+            while (n > 0) {
+                const int k = order[--n];
+                stack[top++] = Pending{w.index[k], w.count[k], t[k]};
             }
         }
     }

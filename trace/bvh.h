@@ -8,6 +8,7 @@
 #include "math/vector.h"
 #include "scene/scene_tables.h"
 #include "trace/bounds.h"
+#include "trace/box_tests.h"
 #include "trace/linear_search.h"
 #include "trace/ray.h"
 
@@ -51,7 +52,18 @@ private:
     struct alignas(64) NodePair {
         Node child[2];
     };
+    // What the search walks: the binary tree collapsed into nodes of four
+    // children (a node's children and grandchildren), whose boxes one
+    // vector operation tests together. A child is a wide node (count 0), a
+    // leaf of `count` objects from indices_[index], or no child (count −1,
+    // a box no ray enters).
+    struct alignas(64) WideNode {
+        FourBoxes boxes;
+        int32_t index[4];
+        int32_t count[4];
+    };
 
+    int32_t collapse(int32_t binaryNode);
     bool acceptsRay(const Ray& ray) const;
     std::pair<size_t, size_t> coneWindowOf(const Ray& ray) const;
     Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
@@ -59,7 +71,10 @@ private:
 
     const SceneObject* objects_ = nullptr;
     int count_ = 0;
-    std::vector<NodePair> pairs_;       // node id 2·p + s is pairs_[p].child[s]; the root is id 0
+    std::vector<NodePair> pairs_;       // the binary tree while it is built: node id 2·p + s is
+                                        // pairs_[p].child[s]; the root is id 0
+    Node root_{};                       // the binary root: the whole tree's box
+    std::vector<WideNode> wide_;        // the tree searched; the root is wide_[0]
     std::vector<int32_t> indices_;      // object indices, grouped by leaf
     std::vector<int32_t> unbounded_;    // objects every ray tests, in table order
     std::vector<int32_t> coneIndices_;  // bounded cones by increasing k2

@@ -135,6 +135,38 @@ TEST(Scanner, MatchesTheLibraryOnRandomText) {
     }
 }
 
+// Decimal numbers of every shape the fast conversion takes (long mantissas,
+// halfway cases, huge and tiny exponents, subnormals), against fscanf.
+TEST(Scanner, ReadsDecimalNumbersAsTheLibraryDoes) {
+    std::mt19937_64 random(4242);
+    const char* fixed[] = {"0.1",
+                           "+0.1",
+                           "-0.0",
+                           "9007199254740993",
+                           "2.2250738585072011e-308",
+                           "4.9e-324",
+                           "2.4703282292062327e-324",
+                           "1.7976931348623157e308",
+                           "1.7976931348623159e308",
+                           "1e400",
+                           "1e-400",
+                           ".5",
+                           "5.",
+                           "-.5e+2",
+                           "123456789012345678901234567890e-10",
+                           "0.30000000000000001665334536937734810635447502136230468750"};
+    for (const char* text : fixed) expectSame("%lf", text);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = round % 3 == 0 ? "-" : round % 7 == 0 ? "+" : "";
+        const int digits = 1 + static_cast<int>(random() % 25);
+        for (int i = 0; i < digits; ++i) text.push_back(static_cast<char>('0' + random() % 10));
+        if (round % 2 == 0) text.insert(text.size() - random() % text.size(), ".");
+        if (round % 4 == 0) text += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+        expectSame("%lf", text);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(Scanner, WordsAndLineSkipping) {
     const std::string text = "  sphere{ rest of line\nnext";
     Scanner s(text.data(), text.size());

@@ -170,14 +170,74 @@ void checkRays(std::mt19937& random, int count) {
     }
 }
 
+// Every box-test path this processor runs, the widest last (it stays in
+// use, as it would be by default).
+std::vector<BoxTestPath> availablePaths() {
+    std::vector<BoxTestPath> paths;
+    for (const BoxTestPath p : {BoxTestPath::portable, BoxTestPath::sse2, BoxTestPath::avx2}) {
+        if (boxTestPathAvailable(p)) paths.push_back(p);
+    }
+    return paths;
+}
+
+const char* pathName(BoxTestPath p) {
+    return p == BoxTestPath::portable ? "portable" : p == BoxTestPath::sse2 ? "SSE2" : "AVX2";
+}
+
 TEST_F(BvhTest, AgreesWithTheLinearSearchOnRandomScenes) {
-    std::mt19937 random(7);
-    for (int scene = 0; scene < 12; ++scene) {
-        resetAll();
-        randomScene(random, 10 + scene * 25);
-        prepareScene();
-        checkRays(random, 1500);
-        if (HasFatalFailure()) return;
+    for (const BoxTestPath path : availablePaths()) {
+        SCOPED_TRACE(pathName(path));
+        chooseBoxTestPath(path);
+        std::mt19937 random(7);
+        for (int scene = 0; scene < 12; ++scene) {
+            resetAll();
+            randomScene(random, 10 + scene * 25);
+            prepareScene();
+            checkRays(random, 1500);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// The four-box test of every path against the portable one, bit for bit,
+// on random boxes and rays, with zero, negative and not-a-number slabs and
+// empty boxes among them.
+TEST(BoxTests, EveryPathEntersTheSameBoxesAtTheSameDistances) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const float special[] = {
+        0.0f, -0.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1e-30f, 3.5f};
+    for (int n = 0; n < 20000; ++n) {
+        FourBoxes boxes;
+        for (int a = 0; a < 3; ++a) {
+            for (int k = 0; k < 4; ++k) {
+                float lo = static_cast<float>(unit(random) * 4), hi = lo + static_cast<float>(unit(random) + 1);
+                if (n % 7 == 0 && k == 1) lo = special[(n / 7 + a) % 6];
+                if (n % 11 == 0 && k == 3) std::swap(lo, hi);  // empty
+                boxes.lo[a][k] = lo;
+                boxes.hi[a][k] = hi;
+            }
+        }
+        SlabRay ray;
+        for (int a = 0; a < 3; ++a) {
+            ray.origin[a] = n % 13 == 0 ? boxes.lo[a][0] : unit(random) * 6;  // on a plane
+            const double d = n % 5 == a ? (n % 2 ? 0.0 : -0.0) : unit(random);
+            ray.inverse[a] = 1.0 / d;
+            ray.negative[a] = std::signbit(ray.inverse[a]);
+        }
+        double expected[4];
+        chooseBoxTestPath(BoxTestPath::portable);
+        const int expectedMask = fourBoxTest()(ray, boxes, expected);
+        for (const BoxTestPath path : availablePaths()) {
+            chooseBoxTestPath(path);
+            double t[4];
+            ASSERT_EQ(fourBoxTest()(ray, boxes, t), expectedMask) << pathName(path) << " at " << n;
+            for (int k = 0; k < 4; ++k) {
+                if (expectedMask & (1 << k)) {
+                    ASSERT_EQ(std::memcmp(&t[k], &expected[k], sizeof t[k]), 0) << n;
+                }
+            }
+        }
     }
 }
 
@@ -415,11 +475,15 @@ void expectSameImage(int resolution) {
 }
 
 TEST_F(BvhTest, ExampleScenesRenderTheSameBytes) {
-    for (const char* name : {"showcase", "glass", "mirrors", "shapes"}) {
-        SCOPED_TRACE(name);
-        loadSceneFile(sourcePath(std::string("examples/scenes/") + name + ".scn"));
-        expectSameImage(32);
-        if (HasFatalFailure()) return;
+    for (const BoxTestPath path : availablePaths()) {
+        SCOPED_TRACE(pathName(path));
+        chooseBoxTestPath(path);
+        for (const char* name : {"showcase", "glass", "mirrors", "shapes"}) {
+            SCOPED_TRACE(name);
+            loadSceneFile(sourcePath(std::string("examples/scenes/") + name + ".scn"));
+            expectSameImage(32);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 
