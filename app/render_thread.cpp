@@ -112,7 +112,7 @@ bool runRenderStages(bool waitForWindow, const std::function<void()>& afterReadi
     std::printf("[raytracing]\n");
     std::fflush(stdout);
     progressLine.startRendering();
-    prepareScene();
+    prepareScene(renderWorkers);
     const bool complete = renderImage();
     progressLine.stopRendering();
     if (!complete) return false;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/render_loop.h"
 #include "app/render_state.h"
 #include "scene/scene_reader.h"
@@ -42,14 +43,18 @@ int main(int argc, char** argv) {
         }
     }
     imageWidth = imageHeight = std::atoi(argv[2]);
+    std::string note;
+    renderWorkers = renderWorkerCount(std::getenv("GLIMMER_THREADS"), 1, note);
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
+    const auto readStart = std::chrono::steady_clock::now();
     if (!readScene(argv[1])) return 1;
+    const double readMs = 1000.0 * secondsSince(readStart);
 
     double buildMs = 0.0;
     if (!linear) {
         const auto start = std::chrono::steady_clock::now();
-        prepareScene();
+        prepareScene(renderWorkers);
         buildMs = 1000.0 * secondsSince(start);
     }
     const auto start = std::chrono::steady_clock::now();
@@ -62,8 +67,9 @@ int main(int argc, char** argv) {
         renderImage();
     }
     const double seconds = secondsSince(start);
-    std::fprintf(stderr, "objects=%d build_ms=%.2f render_s=%.4f rays=%llu rays_per_s=%.0f checksum=%.17g\n",
-                 objectCount, buildMs, seconds, static_cast<unsigned long long>(raysTraced()), raysTraced() / seconds,
-                 checksum);
+    std::fprintf(stderr,
+                 "objects=%d read_ms=%.2f build_ms=%.2f render_s=%.4f rays=%llu rays_per_s=%.0f checksum=%.17g\n",
+                 objectCount, readMs, buildMs, seconds, static_cast<unsigned long long>(raysTraced()),
+                 raysTraced() / seconds, checksum);
     return 0;
 }

@@ -14,32 +14,6 @@ int lower(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(int c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
 
-// A plain decimal number ([sign] digits [. digits] [e [sign] digits], all of
-// `text`) converted by std::from_chars, which is several times faster than
-// strtod and gives the same double: both round the exact decimal value to
-// nearest, ties to even (the C library in its default rounding mode, which
-// the program never changes). Anything else (hexadecimal, inf, nan, a value
-// out of range, text left over) is left to strtod.
-bool fastDecimal(const char* text, size_t length, double& value) {
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    const char* first = text;
-    const char* last = text + length;
-    if (first < last && *first == '+') ++first;  // from_chars takes no plus sign
-    if (last - first >= 2 && first[0] == '0' && lower(first[1]) == 'x') return false;
-    if (first < last && *first == '+') return false;  // "++1"
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (error != std::errc() || end != last) return false;
-    value = parsed;
-    return true;
-#else
-    static_cast<void>(text);
-    static_cast<void>(length);
-    static_cast<void>(value);
-    return false;
-#endif
-}
-
 }  // namespace
 
 void Scanner::skipSpace() {
@@ -56,6 +30,7 @@ void Scanner::skipSpace() {
 bool Scanner::readNumber(double& value) {
     skipSpace();
     if (atEnd()) return false;
+    if (readPlainDecimal(value)) return true;
     char small[64];
     std::string large;
     size_t length = 0;
@@ -160,12 +135,57 @@ bool Scanner::readNumber(double& value) {
     }
     const char* start = large.empty() ? small : large.c_str();
     if (large.empty()) small[length] = '\0';
-    if (!special && fastDecimal(start, length, value)) return true;
     char* end = nullptr;
     const double parsed = std::strtod(start, &end);
     if (end == start) return false;
     value = parsed;
     return true;
+}
+
+// The numbers scenes are made of are plain decimals, [sign] digits [.
+// digits] [e [sign] digits]. Where the text holds one, followed by a
+// character that cannot continue it, the library's reader consumes exactly
+// that number, and std::from_chars gives exactly its double, several times
+// faster than gathering it and calling strtod: both round the exact decimal
+// value to nearest, ties to even (the C library in its default rounding
+// mode, which the program never changes). Anything else (hexadecimal, inf,
+// nan, an exponent without digits, a value out of range) is left to the
+// general reader above.
+bool Scanner::readPlainDecimal(double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const char* const begin = text_ + pos_;
+    const char* const end = text_ + size_;
+    const char* q = begin;
+    if (*q == '-' || *q == '+') ++q;
+    const char* const mantissa = q;
+    while (q < end && isDigit(*q)) ++q;
+    bool digits = q > mantissa;
+    if (q - mantissa == 1 && *mantissa == '0' && q < end && lower(*q) == 'x') return false;  // hexadecimal
+    if (q < end && *q == '.') {
+        const char* const fraction = ++q;
+        while (q < end && isDigit(*q)) ++q;
+        digits = digits || q > fraction;
+    }
+    if (!digits) return false;
+    if (q < end && lower(*q) == 'e') {
+        const char* e = q + 1;
+        if (e < end && (*e == '+' || *e == '-')) ++e;
+        const char* const exponent = e;
+        while (e < end && isDigit(*e)) ++e;
+        if (e == exponent) return false;  // "1e", "1e+": the general reader knows what they consume
+        q = e;
+    }
+    const char* const first = *begin == '+' ? begin + 1 : begin;  // from_chars takes no plus sign
+    double parsed = 0.0;
+    const auto [stop, error] = std::from_chars(first, q, parsed, std::chars_format::general);
+    if (error != std::errc() || stop != q) return false;
+    value = parsed;
+    pos_ = static_cast<size_t>(q - text_);
+    return true;
+#else
+    static_cast<void>(value);
+    return false;
+#endif
 }
 
 Scanner::Match Scanner::scan(const char* pattern, double* const* out) {

@@ -45,6 +45,7 @@ public:
 
 private:
     bool readNumber(double& value);
+    bool readPlainDecimal(double& value);
     void skipSpace();
 
     const char* text_;

@@ -1,8 +1,11 @@
 #include "trace/bvh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "trace/bounds.h"
 #include "trace/intersect.h"
@@ -131,69 +134,36 @@ float roundedUp(double v) { return -roundedDown(-v); }
 
 }  // namespace
 
-void Bvh::build(const SceneObject* objects, int count, const Vector& eye) {
-    objects_ = objects;
-    count_ = count;
-    pairs_.clear();
-    wide_.clear();
-    indices_.clear();
-    unbounded_.clear();
-    coneSlopes_.clear();
-    coneIndices_.clear();
+namespace {
 
-    std::vector<Bounded> items;
-    items.reserve(static_cast<size_t>(count));
-    double scale = std::max(std::fabs(eye.x), std::max(std::fabs(eye.y), std::fabs(eye.z)));
-    if (!std::isfinite(scale)) scale = 0.0;
-    for (int i = 0; i < count; ++i) {
-        Bounded b;
-        b.index = i;
-        switch (boundsOf(objects[i], b)) {
-        case BoundKind::cone:
-            coneIndices_.push_back(i);
-            [[fallthrough]];
-        case BoundKind::bounded:
-            for (int a = 0; a < 3; ++a)
-                scale = std::max(scale, std::max(std::fabs(b.box.lo[a]), std::fabs(b.box.hi[a])));
-            items.push_back(b);
-            break;
-        case BoundKind::unbounded:
-            unbounded_.push_back(i);
-            break;
-        case BoundKind::never:
-            break;
-        }
-    }
-    scale = std::max(scale, smallestBounded);
-    sceneScale_ = scale;
-    // The bounded cones in order of their k2, for the per-ray window.
-    std::sort(coneIndices_.begin(), coneIndices_.end(), [objects](int32_t a, int32_t b) {
-        const double ka = coneSlope(objects[a]), kb = coneSlope(objects[b]);
-        return ka < kb || (ka == kb && a < b);
-    });
-    for (const int32_t i : coneIndices_) coneSlopes_.push_back(coneSlope(objects[i]));
-    for (Bounded& b : items) {
-        const double pad = paddingFor(b, scale);
-        for (int a = 0; a < 3; ++a) {
-            b.box.lo[a] -= pad;
-            b.box.hi[a] += pad;
-        }
-    }
-    if (items.empty()) return;
+// The binary tree while it is built: node id 2·p + s is pairs[p].child[s].
+struct BinaryTree {
+    std::vector<Bvh::NodePair> pairs;
+    std::vector<int32_t> indices;
+    Bvh::Node& node(int32_t id) { return pairs[static_cast<size_t>(id) >> 1].child[id & 1]; }
+    const Bvh::Node& node(int32_t id) const { return pairs[static_cast<size_t>(id) >> 1].child[id & 1]; }
+};
 
-    pairs_.reserve(items.size());
-    indices_.reserve(items.size());
-    struct Task {
-        size_t begin, end;
-        int depth;
-        int32_t node;
-    };
-    std::vector<Task> tasks;
-    pairs_.push_back(NodePair{});  // the root, and an unused sibling
-    tasks.push_back(Task{0, items.size(), 0, 0});
+// Items [begin, end) to be made the subtree at `node`.
+struct BuildTask {
+    size_t begin, end;
+    int depth;
+    int32_t node;
+};
+
+// Makes the tasks' subtrees in `tree`, splitting each task's items by the
+// binned surface area heuristic (a halving split where that finds none);
+// with `deferred`, a task of fewer than `deferBelow` items is handed there
+// instead, its node left to be filled in later.
+void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTask> tasks,
+              std::vector<BuildTask>* deferred, size_t deferBelow) {
     while (!tasks.empty()) {
-        const Task task = tasks.back();
+        const BuildTask task = tasks.back();
         tasks.pop_back();
+        if (deferred != nullptr && task.end - task.begin < deferBelow) {
+            deferred->push_back(task);
+            continue;
+        }
         Box box = emptyBox();
         Box centres = emptyBox();
         for (size_t i = task.begin; i < task.end; ++i) {
@@ -202,16 +172,16 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye) {
             includePoint(centres, centre);
         }
         for (int a = 0; a < 3; ++a) {
-            node(task.node).bounds[a] = roundedDown(box.lo[a]);
-            node(task.node).bounds[3 + a] = roundedUp(box.hi[a]);
+            tree.node(task.node).bounds[a] = roundedDown(box.lo[a]);
+            tree.node(task.node).bounds[3 + a] = roundedUp(box.hi[a]);
         }
         const size_t n = task.end - task.begin;
         auto makeLeaf = [&] {
-            node(task.node).index = static_cast<int32_t>(indices_.size());
-            node(task.node).count = static_cast<int32_t>(n);
+            tree.node(task.node).index = static_cast<int32_t>(tree.indices.size());
+            tree.node(task.node).count = static_cast<int32_t>(n);
             std::sort(items.begin() + static_cast<long>(task.begin), items.begin() + static_cast<long>(task.end),
                       [](const Bounded& a, const Bounded& b) { return a.index < b.index; });
-            for (size_t i = task.begin; i < task.end; ++i) indices_.push_back(items[i].index);
+            for (size_t i = task.begin; i < task.end; ++i) tree.indices.push_back(items[i].index);
         };
         if (n <= static_cast<size_t>(leafSize)) {
             makeLeaf();
@@ -276,43 +246,38 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye) {
             std::nth_element(first, items.begin() + static_cast<long>(middle), last,
                              [&](const Bounded& a, const Bounded& b) { return centroid(a, axis) < centroid(b, axis); });
         }
-        const int32_t children = static_cast<int32_t>(pairs_.size());
-        pairs_.push_back(NodePair{});
-        node(task.node).index = children;
-        node(task.node).count = 0;
-        tasks.push_back(Task{middle, task.end, task.depth + 1, 2 * children + 1});
-        tasks.push_back(Task{task.begin, middle, task.depth + 1, 2 * children});
+        const int32_t children = static_cast<int32_t>(tree.pairs.size());
+        tree.pairs.push_back(Bvh::NodePair{});
+        tree.node(task.node).index = children;
+        tree.node(task.node).count = 0;
+        tasks.push_back(BuildTask{middle, task.end, task.depth + 1, 2 * children + 1});
+        tasks.push_back(BuildTask{task.begin, middle, task.depth + 1, 2 * children});
     }
-    root_ = node(0);
-    wide_.reserve(pairs_.size());
-    collapse(0);
-    pairs_.clear();
-    pairs_.shrink_to_fit();
 }
 
 // A binary node's wide node: its children, each inner child replaced by
 // its own two children. The root may be a leaf itself: then it is the only
 // child.
-int32_t Bvh::collapse(int32_t binaryNode) {
-    const int32_t wideIndex = static_cast<int32_t>(wide_.size());
-    wide_.emplace_back();
+int32_t collapse(const BinaryTree& tree, int32_t binaryNode, std::vector<Bvh::WideNode>& wide) {
+    const int32_t wideIndex = static_cast<int32_t>(wide.size());
+    wide.emplace_back();
     int32_t children[4];
     int n = 0;
-    const Node& parent = node(binaryNode);
+    const Bvh::Node& parent = tree.node(binaryNode);
     if (parent.count > 0) {
         children[n++] = binaryNode;
     } else {
         for (int32_t c = 2 * parent.index; c < 2 * parent.index + 2; ++c) {
-            if (node(c).count > 0) {
+            if (tree.node(c).count > 0) {
                 children[n++] = c;
             } else {
-                children[n++] = 2 * node(c).index;
-                children[n++] = 2 * node(c).index + 1;
+                children[n++] = 2 * tree.node(c).index;
+                children[n++] = 2 * tree.node(c).index + 1;
             }
         }
     }
     for (int k = 0; k < 4; ++k) {
-        WideNode& w = wide_[static_cast<size_t>(wideIndex)];
+        Bvh::WideNode& w = wide[static_cast<size_t>(wideIndex)];
         if (k >= n) {
             // A box no ray enters: its low bounds above its high ones.
             for (int a = 0; a < 3; ++a) {
@@ -323,7 +288,7 @@ int32_t Bvh::collapse(int32_t binaryNode) {
             w.count[k] = -1;
             continue;
         }
-        const Node& child = node(children[k]);
+        const Bvh::Node& child = tree.node(children[k]);
         for (int a = 0; a < 3; ++a) {
             w.boxes.lo[a][k] = child.bounds[a];
             w.boxes.hi[a][k] = child.bounds[3 + a];
@@ -331,15 +296,115 @@ int32_t Bvh::collapse(int32_t binaryNode) {
         w.count[k] = child.count;
         w.index[k] = child.count > 0 ? child.index : 0;
     }
-    // The inner children after the node's own slots are set: collapse adds
-    // nodes to wide_, which moves it.
+    // The inner children after the node's own slots are set: collapsing
+    // adds nodes to `wide`, which moves it.
     for (int k = 0; k < n; ++k) {
-        if (node(children[k]).count == 0) {
-            const int32_t inner = collapse(children[k]);
-            wide_[static_cast<size_t>(wideIndex)].index[k] = inner;
+        if (tree.node(children[k]).count == 0) {
+            const int32_t inner = collapse(tree, children[k], wide);
+            wide[static_cast<size_t>(wideIndex)].index[k] = inner;
         }
     }
     return wideIndex;
+}
+
+}  // namespace
+
+void Bvh::build(const SceneObject* objects, int count, const Vector& eye, int workers) {
+    objects_ = objects;
+    count_ = count;
+    wide_.clear();
+    indices_.clear();
+    unbounded_.clear();
+    coneSlopes_.clear();
+    coneIndices_.clear();
+
+    std::vector<Bounded> items;
+    items.reserve(static_cast<size_t>(count));
+    double scale = std::max(std::fabs(eye.x), std::max(std::fabs(eye.y), std::fabs(eye.z)));
+    if (!std::isfinite(scale)) scale = 0.0;
+    for (int i = 0; i < count; ++i) {
+        Bounded b;
+        b.index = i;
+        switch (boundsOf(objects[i], b)) {
+        case BoundKind::cone:
+            coneIndices_.push_back(i);
+            [[fallthrough]];
+        case BoundKind::bounded:
+            for (int a = 0; a < 3; ++a)
+                scale = std::max(scale, std::max(std::fabs(b.box.lo[a]), std::fabs(b.box.hi[a])));
+            items.push_back(b);
+            break;
+        case BoundKind::unbounded:
+            unbounded_.push_back(i);
+            break;
+        case BoundKind::never:
+            break;
+        }
+    }
+    scale = std::max(scale, smallestBounded);
+    sceneScale_ = scale;
+    // The bounded cones in order of their k2, for the per-ray window.
+    std::sort(coneIndices_.begin(), coneIndices_.end(), [objects](int32_t a, int32_t b) {
+        const double ka = coneSlope(objects[a]), kb = coneSlope(objects[b]);
+        return ka < kb || (ka == kb && a < b);
+    });
+    for (const int32_t i : coneIndices_) coneSlopes_.push_back(coneSlope(objects[i]));
+    for (Bounded& b : items) {
+        const double pad = paddingFor(b, scale);
+        for (int a = 0; a < 3; ++a) {
+            b.box.lo[a] -= pad;
+            b.box.hi[a] += pad;
+        }
+    }
+    if (items.empty()) return;
+
+    // The upper levels on this thread, until the tasks are small enough to
+    // share out; then whole subtrees on every worker, each into a tree of its
+    // own, joined in task order, so the tree is the same for any number of
+    // workers. Tasks cover disjoint ranges of `items`.
+    BinaryTree tree;
+    tree.pairs.reserve(items.size());
+    tree.indices.reserve(items.size());
+    tree.pairs.push_back(NodePair{});  // the root, and an unused sibling
+    std::vector<BuildTask> deferred;
+    const size_t shareBelow = std::max<size_t>(items.size() / (8 * static_cast<size_t>(std::max(workers, 1))), 1024);
+    growTree(items, tree, {BuildTask{0, items.size(), 0, 0}}, workers > 1 ? &deferred : nullptr, shareBelow);
+    std::vector<BinaryTree> subtrees(deferred.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next++) < deferred.size();) {
+            subtrees[k].pairs.push_back(NodePair{});  // the subtree's root at id 0
+            BuildTask task = deferred[k];
+            task.node = 0;
+            growTree(items, subtrees[k], {task}, nullptr, 0);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int w = 1; w < workers && static_cast<size_t>(w) < deferred.size(); ++w) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (size_t k = 0; k < deferred.size(); ++k) {
+        // Subtree pair p ≥ 1 becomes pair p − 1 + base, and its leaves'
+        // objects follow those already placed.
+        const BinaryTree& sub = subtrees[k];
+        const int32_t pairShift = static_cast<int32_t>(tree.pairs.size()) - 1;
+        const int32_t indexShift = static_cast<int32_t>(tree.indices.size());
+        auto moved = [&](Node node) {
+            node.index += node.count > 0 ? indexShift : pairShift;
+            return node;
+        };
+        tree.node(deferred[k].node) = moved(sub.node(0));
+        for (size_t p = 1; p < sub.pairs.size(); ++p) {
+            NodePair pair = sub.pairs[p];
+            for (Node& child : pair.child) child = moved(child);
+            tree.pairs.push_back(pair);
+        }
+        tree.indices.insert(tree.indices.end(), sub.indices.begin(), sub.indices.end());
+    }
+    indices_ = std::move(tree.indices);
+    root_ = tree.node(0);
+    wide_.reserve(tree.pairs.size());
+    collapse(tree, 0, wide_);
 }
 
 // The cones this ray must test itself: those whose k2 lies in its window of

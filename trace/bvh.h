@@ -19,8 +19,10 @@
 class Bvh {
 public:
     // Builds the hierarchy over objects[0 .. count), which must stay as they
-    // are while it is used; `eye` is where primary rays start.
-    void build(const SceneObject* objects, int count, const Vector& eye);
+    // are while it is used; `eye` is where primary rays start. The lower
+    // levels are built on `workers` threads; the tree is the same for any
+    // number.
+    void build(const SceneObject* objects, int count, const Vector& eye, int workers = 1);
     bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const;
 
     // For benchmarks and tests.
@@ -39,16 +41,18 @@ public:
     static Counters counters();
     static void resetCounters();
 
-private:
-    // 32 bytes: the box in floats rounded outwards (bounds[0..2] the low
-    // corner, bounds[3..5] the high one). An interior node's children are the
-    // pair pairs_[index]; a leaf holds `count` objects from indices_[index].
+    // The tree's layout, plain records (public for the builder in bvh.cpp).
+    //
+    // A node of the binary tree the builder makes, 32 bytes: the box in
+    // floats rounded outwards (bounds[0..2] the low corner, bounds[3..5] the
+    // high one). An interior node's children are a pair of nodes; a leaf
+    // holds `count` objects from indices_[index].
     struct Node {
         float bounds[6];
         int32_t index;
         int32_t count;
     };
-    // Siblings share one cache line, so testing both children costs one load.
+    // Siblings share one cache line.
     struct alignas(64) NodePair {
         Node child[2];
     };
@@ -63,16 +67,12 @@ private:
         int32_t count[4];
     };
 
-    int32_t collapse(int32_t binaryNode);
+private:
     bool acceptsRay(const Ray& ray) const;
     std::pair<size_t, size_t> coneWindowOf(const Ray& ray) const;
-    Node& node(int32_t id) { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
-    const Node& node(int32_t id) const { return pairs_[static_cast<size_t>(id) >> 1].child[id & 1]; }
 
     const SceneObject* objects_ = nullptr;
     int count_ = 0;
-    std::vector<NodePair> pairs_;       // the binary tree while it is built: node id 2·p + s is
-                                        // pairs_[p].child[s]; the root is id 0
     Node root_{};                       // the binary root: the whole tree's box
     std::vector<WideNode> wide_;        // the tree searched; the root is wide_[0]
     std::vector<int32_t> indices_;      // object indices, grouped by leaf

@@ -36,8 +36,8 @@ void noteOpaqueBlockers() {
 
 }  // namespace
 
-void prepareScene() {
-    prepared.hierarchy.build(objects, objectCount, eye);
+void prepareScene(int workers) {
+    prepared.hierarchy.build(objects, objectCount, eye, workers);
     noteOpaqueBlockers();
     prepared.generation = tablesGeneration();
     prepared.ready = true;

@@ -9,8 +9,9 @@
 // every shadow blocker until the next preparation.
 
 // Readies the tracer for the scene now in the tables; called once after the
-// scene is read and before the first ray.
-void prepareScene();
+// scene is read and before the first ray. The hierarchy is built on
+// `workers` threads.
+void prepareScene(int workers = 1);
 
 // Forgets what prepareScene() derived.
 void forgetPreparedScene();

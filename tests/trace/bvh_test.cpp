@@ -451,6 +451,9 @@ TEST_F(BvhTest, OpaqueBlockersAreOnlyThoseCertainToGiveAlphaOne) {
 
 // Renders the current scene twice, once searching linearly and shading every
 // shadow blocker, once prepared; the frame buffers must be identical.
+// The hierarchy built on this many workers (the tree is the same for any).
+int buildWorkers = 1;
+
 void expectSameImage(int resolution) {
     forgetPreparedScene();
     resetRenderState();
@@ -462,7 +465,7 @@ void expectSameImage(int resolution) {
     }
     resetRenderState();
     imageWidth = imageHeight = resolution;
-    prepareScene();
+    prepareScene(buildWorkers);
     renderImage();
     for (int x = 0; x < resolution; ++x) {
         for (int y = 0; y < resolution; ++y) {
@@ -497,7 +500,10 @@ TEST_F(BvhTest, BenchmarkScenesRenderTheSameBytes) {
         std::fclose(f);
         loadScene(std::string(text, size));
         std::free(text);
+        // The large scene's lower levels are built on three workers.
+        buildWorkers = triangles >= 100000 ? 3 : 1;
         expectSameImage(triangles >= 100000 ? 8 : 16);
+        buildWorkers = 1;
         if (HasFatalFailure()) return;
     }
 }
