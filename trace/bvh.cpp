@@ -442,7 +442,31 @@ bool Bvh::acceptsRay(const Ray& ray) const {
     return moves;
 }
 
+// The search runs with its box test inlined: once per path, the AVX2 one
+// compiled for AVX2 as a whole (the rest of its arithmetic is the same IEEE
+// operations in any encoding; nothing contracts into fused multiply-adds).
 bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
+#ifdef GLINTBOX_X86
+    switch (boxTestPath()) {
+    case BoxTestPath::avx2:
+        return searchAvx2(ray, skipIndex, nearest);
+    case BoxTestPath::sse2:
+        return search<sse2BoxTest>(ray, skipIndex, nearest);
+    case BoxTestPath::portable:
+        break;
+    }
+#endif
+    return search<portableBoxTest>(ray, skipIndex, nearest);
+}
+
+#ifdef GLINTBOX_X86
+__attribute__((target("avx2"), flatten)) bool Bvh::searchAvx2(const Ray& ray, int skipIndex, Nearest& nearest) const {
+    return search<avx2BoxTest>(ray, skipIndex, nearest);
+}
+#endif
+
+template <int (*testBoxes)(const SlabRay&, const FourBoxes&, double*)>
+bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
     if (!acceptsRay(ray)) {
         ++threadCounters.linearRays;
         return findNearestLinear(ray, skipIndex, objects_, count_, nearest);
@@ -479,7 +503,6 @@ bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
         const SlabRay slab{{r.origin[0], r.origin[1], r.origin[2]},
                            {r.inverse[0], r.inverse[1], r.inverse[2]},
                            {std::signbit(r.inverse[0]), std::signbit(r.inverse[1]), std::signbit(r.inverse[2])}};
-        const FourBoxTest testBoxes = fourBoxTest();
         // Pending wide nodes and leaves with the distance at which the ray
         // enters them; one is dropped when a hit nearer than its entry has
         // been found.

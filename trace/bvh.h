@@ -68,6 +68,9 @@ public:
     };
 
 private:
+    template <int (*testBoxes)(const SlabRay&, const FourBoxes&, double*)>
+    bool search(const Ray& ray, int skipIndex, Nearest& nearest) const;
+    bool searchAvx2(const Ray& ray, int skipIndex, Nearest& nearest) const;
     bool acceptsRay(const Ray& ray) const;
     std::pair<size_t, size_t> coneWindowOf(const Ray& ray) const;
 
