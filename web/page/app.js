@@ -18,11 +18,22 @@ function parseSize(size) {
   return ok(w) && ok(h) ? [w, h] : null;
 }
 
+// Threads need a cross-origin isolated page (COOP and COEP headers).
+const workerScript = self.crossOriginIsolated ? "render-worker.js?threads" : "render-worker.js";
+// A worker started ahead of time, its WebAssembly already loaded: each
+// render takes it and starts the next.
+let spare = new Worker(workerScript);
+
+function takeWorker() {
+  const worker = spare;
+  spare = new Worker(workerScript);
+  return worker;
+}
+
 // Starts a render in a fresh worker. onPreview gets the passes as they come.
 function startRender(scene, options, onPreview) {
   const size = parseSize(options.size === undefined ? 300 : options.size);
-  // Threads need a cross-origin isolated page (COOP and COEP headers).
-  const worker = new Worker(self.crossOriginIsolated ? "render-worker.js?threads" : "render-worker.js");
+  const worker = takeWorker();
   const done = new Promise((resolve, reject) => {
     if (!size) {
       reject(new Error("size must be a whole number N or WxH, each from 2 to " + maxSide));

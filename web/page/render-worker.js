@@ -8,7 +8,6 @@ const threads = self.location.search.includes("threads") ? Math.min(navigator.ha
 const script = threads ? "glintbox-threads.js" : "glintbox.js";
 importScripts(script);
 
-let module = null;
 let out = [];
 let err = [];
 
@@ -43,9 +42,13 @@ function place(FS, name, bytes) {
   return "/" + parts.join("/");
 }
 
+// The module loads as soon as the worker starts, so a worker started ahead
+// of time renders at once.
+const ready = load();
+
 onmessage = async (event) => {
   const job = event.data;
-  if (module === null) module = await load();
+  const module = await ready;
   const FS = module.FS;
   out = [];
   err = [];
