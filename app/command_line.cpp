@@ -153,3 +153,13 @@ std::string formatSeconds(uint32_t milliseconds) {
 }
 
 uint32_t elapsedMilliseconds(uint32_t start, uint32_t end) { return end - start; }
+
+void printTimings(uint32_t started, uint32_t renderStarted, uint32_t renderEnded, uint32_t ended) {
+    std::printf("[printing time status]\n");
+    std::printf(" Completed everything including I/O in %s seconds.\n",
+                formatSeconds(elapsedMilliseconds(started, ended)).c_str());
+    std::printf(" Completed rendering in %s seconds\n",
+                formatSeconds(elapsedMilliseconds(renderStarted, renderEnded)).c_str());
+    std::printf("[exiting thread]\n");
+    std::fflush(stdout);
+}

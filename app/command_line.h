@@ -48,3 +48,8 @@ std::string formatSeconds(uint32_t milliseconds);
 
 // Milliseconds from `start` to `end` on the wrapping 32-bit clock.
 uint32_t elapsedMilliseconds(uint32_t start, uint32_t end);
+
+// The run's last lines: "[printing time status]", the two timing lines
+// (from `started` to `ended` for everything, from `renderStarted` to
+// `renderEnded` for the rendering) and "[exiting thread]".
+void printTimings(uint32_t started, uint32_t renderStarted, uint32_t renderEnded, uint32_t ended);

@@ -41,6 +41,16 @@ double loadComponent(double& source) {
 
 }  // namespace
 
+void premultiplyFrame() {
+    for (int y = 0; y < imageHeight; ++y) {
+        for (int x = 0; x < imageWidth; ++x) {
+            Color p = loadPixel(x, y);
+            p.premultiply();
+            storePixel(x, y, p);
+        }
+    }
+}
+
 Frame definedFrame() { return Frame{frameBuffer, imageWidth, imageHeight}; }
 
 void storePixel(int x, int y, const Color& c, Color (*pixels)[maxImageSize]) {

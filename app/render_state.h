@@ -63,6 +63,10 @@ Frame definedFrame();
 void storePixel(int x, int y, const Color& c, Color (*pixels)[maxImageSize] = frameBuffer);
 Color loadPixel(int x, int y, Color (*pixels)[maxImageSize] = frameBuffer);
 
+// Multiplies every pixel of the image by its alpha (Color::premultiply), as
+// the finished picture is written.
+void premultiplyFrame();
+
 // Back to the start-up state: 300 × 300, one worker, black frame buffer,
 // first pass, nothing done.
 void resetRenderState();

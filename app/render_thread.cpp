@@ -71,16 +71,6 @@ private:
 
 ProgressLine progressLine;
 
-void premultiplyFrameBuffer() {
-    for (int y = 0; y < imageHeight; ++y) {
-        for (int x = 0; x < imageWidth; ++x) {
-            Color p = loadPixel(x, y);
-            p.premultiply();
-            storePixel(x, y, p);
-        }
-    }
-}
-
 // A signal that ends the process: no temporary file outlives it, and an
 // in-place write finishes first.
 void onEndingSignal(int signal) {
@@ -119,7 +109,7 @@ bool runRenderStages(bool waitForWindow, const std::function<void()>& afterReadi
 
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");
-    premultiplyFrameBuffer();
+    premultiplyFrame();
     // A mistyped scene name must not turn a good picture into a black one:
     // without a scene, an existing file is kept.
     struct stat existing;
@@ -137,12 +127,7 @@ bool runRenderStages(bool waitForWindow, const std::function<void()>& afterReadi
     }
 
     const uint32_t t3 = millisecondClock();
-    std::printf("[printing time status]\n");
-    std::printf(" Completed everything including I/O in %s seconds.\n",
-                formatSeconds(elapsedMilliseconds(t0, t3)).c_str());
-    std::printf(" Completed rendering in %s seconds\n", formatSeconds(elapsedMilliseconds(t1, t2)).c_str());
-    std::printf("[exiting thread]\n");
-    std::fflush(stdout);
+    printTimings(t0, t1, t2, t3);
     return true;
 }
 

@@ -109,16 +109,6 @@ void maybeDraw() {
     if (emscripten_get_now() - lastPreview >= previewIntervalMs) drawNow();
 }
 
-void premultiplyFrameBuffer() {
-    for (int y = 0; y < imageHeight; ++y) {
-        for (int x = 0; x < imageWidth; ++x) {
-            Color p = loadPixel(x, y);
-            p.premultiply();
-            storePixel(x, y, p);
-        }
-    }
-}
-
 }  // namespace
 
 // Renders `sceneName` into `imageName` at width × height as glimmer does in
@@ -151,15 +141,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     observeRows(nullptr);
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");
-    premultiplyFrameBuffer();
+    premultiplyFrame();
     const bool imageWritten = writePPM(imageFileName, imageWidth, imageHeight, frameBuffer);
     const uint32_t t3 = millisecondClock();
-    std::printf("[printing time status]\n");
-    std::printf(" Completed everything including I/O in %s seconds.\n",
-                formatSeconds(elapsedMilliseconds(t0, t3)).c_str());
-    std::printf(" Completed rendering in %s seconds\n", formatSeconds(elapsedMilliseconds(t1, t2)).c_str());
-    std::printf("[exiting thread]\n");
-    std::fflush(stdout);
+    printTimings(t0, t1, t2, t3);
     std::fflush(stderr);
     return sceneRead && imageWritten ? 0 : 1;
 }
