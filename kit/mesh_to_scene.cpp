@@ -51,18 +51,18 @@ void guessUp(const std::string& extension, const aiScene* scene, Imported& out) 
     int32_t axis = 1;
     if (extension == "fbx" && scene->mMetaData != nullptr && scene->mMetaData->Get("UpAxis", axis)) {
         out.zUp = axis == 2;
-        out.upReason = out.zUp ? "as its header says" : "as its header says";
+        out.upReason = "as its header says";
     } else if (extension == "stl") {
         out.zUp = true;
-        out.upReason = "as STL files usually are";
+        out.upReason = "STL's usual";
     } else if (extension == "gltf" || extension == "glb") {
-        out.upReason = "as glTF is by definition";
+        out.upReason = "glTF's rule";
     } else if (extension == "obj") {
-        out.upReason = "as OBJ files usually are";
+        out.upReason = "OBJ's usual";
     } else if (extension == "ply") {
-        out.upReason = "as PLY files usually are";
+        out.upReason = "PLY's usual";
     } else {
-        out.upReason = "the usual default";
+        out.upReason = "the default";
     }
 }
 
@@ -320,15 +320,17 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
                          std::to_string(maxObjects) + " primitives";
         return result;
     }
-    std::string upLine;
+    // The first line says which way up the model was read and how to change
+    // it; both stay within the length the reader skips as one comment.
+    std::string upNote;
     if (options.up == UpAxis::fromFile) {
-        upLine = std::string("# read as ") + (zUp ? "z-up, " : "y-up, ") + model.upReason +
-                 "; if it does not stand upright, convert with --up " + (zUp ? "y" : "z") + "\n";
+        upNote = std::string(zUp ? "read z-up (" : "read y-up (") + model.upReason +
+                 "; if it does not stand upright: --up " + (zUp ? "y" : "z") + ")";
     } else {
-        upLine = std::string("# read as ") + (zUp ? "z-up (--up z)\n" : "y-up (--up y)\n");
+        upNote = zUp ? "read z-up (--up z)" : "read y-up (--up y)";
     }
-    result.text = "# " + std::to_string(result.triangles) + " triangles from " + shownName(modelFile) +
-                  " by glimkit mesh: place after your own material statement\n" + upLine + body;
+    result.text = "# " + std::to_string(result.triangles) + " triangles from " + shownName(modelFile) + ", " + upNote +
+                  "\n# by glimkit mesh: place after your own material statement\n" + body;
     result.ok = true;
     return result;
 }

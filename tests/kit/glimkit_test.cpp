@@ -31,13 +31,10 @@ protected:
     std::string dir_;
 };
 
-const std::string header = " by glimkit mesh: place after your own material statement\n";
-const std::string readObj =
-    "# read as y-up, as OBJ files usually are; if it does not stand upright, convert with --up z\n";
-const std::string readPly =
-    "# read as y-up, as PLY files usually are; if it does not stand upright, convert with --up z\n";
-const std::string readStl =
-    "# read as z-up, as STL files usually are; if it does not stand upright, convert with --up y\n";
+const std::string header = "# by glimkit mesh: place after your own material statement\n";
+const std::string readObj = ", read y-up (OBJ's usual; if it does not stand upright: --up z)\n";
+const std::string readPly = ", read y-up (PLY's usual; if it does not stand upright: --up z)\n";
+const std::string readStl = ", read z-up (STL's usual; if it does not stand upright: --up y)\n";
 
 // Each format's triangles in the scene's frame: y-up (x, y, z) → (x, y, −z),
 // z-up (x, y, z) → (x, z, y), two corners changing places.
@@ -56,50 +53,49 @@ TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
         {"quad.obj",
          "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n",
          {},
-         "# 2 triangles from quad.obj" + header + readObj + square},
+         "# 2 triangles from quad.obj" + readObj + header + square},
         {"digits.obj",
          "v 0.123457 -2.5e-05 1234.57\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          {},
-         "# 1 triangles from digits.obj" + header + readObj +
+         "# 1 triangles from digits.obj" + readObj + header +
              "triangle { <0.123457, -2.5e-05, -1234.57>, <0, 1, 0>, <1, 0, 0> }\n"},
         {"square.ply",
          "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n",
          {},
-         "# 2 triangles from square.ply" + header + readPly + square},
+         "# 2 triangles from square.ply" + readPly + header + square},
         {"one.stl",
          "solid one\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
          "endsolid one\n",
          {},
-         "# 1 triangles from one.stl" + header + readStl + "triangle { <0, 0, 0>, <0, 0, 1>, <1, 0, 0> }\n"},
+         "# 1 triangles from one.stl" + readStl + header + "triangle { <0, 0, 0>, <0, 0, 1>, <1, 0, 0> }\n"},
         {"up.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 2\nf 1 2 3\n",
          {"--z-up"},
-         "# 1 triangles from up.obj" + header + "# read as z-up (--up z)\n" +
-             "triangle { <0, 0, 0>, <0, 2, 1>, <1, 0, 0> }\n"},
+         "# 1 triangles from up.obj, read z-up (--up z)\n" + header + "triangle { <0, 0, 0>, <0, 2, 1>, <1, 0, 0> }\n"},
         {"up.stl",
          "solid one\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 2\nendloop\nendfacet\n"
          "endsolid one\n",
          {"--up", "y"},
-         "# 1 triangles from up.stl" + header + "# read as y-up (--up y)\n" +
+         "# 1 triangles from up.stl, read y-up (--up y)\n" + header +
              "triangle { <0, 0, 0>, <0, 1, -2>, <1, 0, 0> }\n"},
         // Scaled twice (the box is two wide), centred in x and z, resting on
         // the floor y = 0 although the box reaches up to 4.
         {"fit.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          {"--fit", "-1,0,-1,1,4,1"},
-         "# 1 triangles from fit.obj" + header + readObj + "triangle { <-1, 0, 0>, <-1, 2, 0>, <1, 0, 0> }\n"},
+         "# 1 triangles from fit.obj" + readObj + header + "triangle { <-1, 0, 0>, <-1, 2, 0>, <1, 0, 0> }\n"},
         // A triangle without area is never hit: dropped and counted.
         {"flat.obj",
          "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\n",
          {},
-         "# 1 triangles from flat.obj" + header + readObj + "triangle { <0, 0, 0>, <0, 1, 0>, <1, 0, 0> }\n"},
+         "# 1 triangles from flat.obj" + readObj + header + "triangle { <0, 0, 0>, <0, 1, 0>, <1, 0, 0> }\n"},
         // The model's own normals, mapped as the corners and changing places
         // with them.
         {"normals.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0.6 0 0.8\nvn 0 0.6 0.8\nf 1//1 2//2 3//3\n",
          {"--smooth"},
-         "# 1 triangles from normals.obj" + header + readObj +
+         "# 1 triangles from normals.obj" + readObj + header +
              "smooth_triangle { <0, 0, 0>, <0, 0, -1>, <0, 1, 0>, <0, 0.6, -0.8>, <1, 0, 0>, <0.6, 0, -0.8> }\n"},
     };
     for (const Case& c : cases) {
