@@ -36,6 +36,10 @@ constexpr double largestDirection = 1e200;
 constexpr int leafSize = 2;
 constexpr int binCount = 16;
 constexpr int maxSahDepth = 48;
+// Nodes of at least this many objects are measured and binned on every
+// worker (at most this many).
+constexpr size_t parallelNodeItems = 32768;
+constexpr int maxBuildParts = 16;
 // Each wide node on the way down leaves at most three siblings pending. The
 // binary tree is at most maxSahDepth levels of area splits and then halving
 // splits of at most maxObjects objects (17 more), so the wide tree has fewer
@@ -155,8 +159,21 @@ struct BuildTask {
 // binned surface area heuristic (a halving split where that finds none);
 // with `deferred`, a task of fewer than `deferBelow` items is handed there
 // instead, its node left to be filled in later.
+// Runs work(first, last, part) on `parts` slices of [begin, end), one per
+// thread, the calling thread taking the first.
+template <typename Work>
+void inParts(size_t begin, size_t end, int parts, const Work& work) {
+    const size_t n = end - begin;
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < parts; ++k) {
+        helpers.emplace_back([&, k] { work(begin + n * k / parts, begin + n * (k + 1) / parts, k); });
+    }
+    work(begin, begin + n / parts, 0);
+    for (std::thread& t : helpers) t.join();
+}
+
 void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTask> tasks,
-              std::vector<BuildTask>* deferred, size_t deferBelow) {
+              std::vector<BuildTask>* deferred, size_t deferBelow, int workers) {
     while (!tasks.empty()) {
         const BuildTask task = tasks.back();
         tasks.pop_back();
@@ -164,12 +181,28 @@ void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTa
             deferred->push_back(task);
             continue;
         }
+        // The largest nodes are measured and binned on every worker, slice by
+        // slice. The boxes are finite, so joining the slices' minima and
+        // maxima gives what one pass gives.
+        const int parts = task.end - task.begin >= parallelNodeItems ? std::clamp(workers, 1, maxBuildParts) : 1;
         Box box = emptyBox();
         Box centres = emptyBox();
-        for (size_t i = task.begin; i < task.end; ++i) {
-            grow(box, items[i].box);
-            const double centre[3] = {centroid(items[i], 0), centroid(items[i], 1), centroid(items[i], 2)};
-            includePoint(centres, centre);
+        {
+            Box partBox[maxBuildParts], partCentres[maxBuildParts];
+            inParts(task.begin, task.end, parts, [&](size_t first, size_t last, int part) {
+                Box b = emptyBox(), c = emptyBox();
+                for (size_t i = first; i < last; ++i) {
+                    grow(b, items[i].box);
+                    const double centre[3] = {centroid(items[i], 0), centroid(items[i], 1), centroid(items[i], 2)};
+                    includePoint(c, centre);
+                }
+                partBox[part] = b;
+                partCentres[part] = c;
+            });
+            for (int k = 0; k < parts; ++k) {
+                grow(box, partBox[k]);
+                grow(centres, partCentres[k]);
+            }
         }
         for (int a = 0; a < 3; ++a) {
             tree.node(task.node).bounds[a] = roundedDown(box.lo[a]);
@@ -206,10 +239,23 @@ void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTa
                 const int k = static_cast<int>(binCount * (centroid(b, axis) - centres.lo[axis]) / extent);
                 return std::clamp(k, 0, binCount - 1);
             };
-            for (auto it = first; it != last; ++it) {
-                const int k = binOf(*it);
-                ++counts[k];
-                grow(bins[k], it->box);
+            {
+                size_t partCounts[maxBuildParts][binCount] = {};
+                Box partBins[maxBuildParts][binCount];
+                inParts(task.begin, task.end, parts, [&](size_t from, size_t to, int part) {
+                    for (Box& b : partBins[part]) b = emptyBox();
+                    for (size_t i = from; i < to; ++i) {
+                        const int k = binOf(items[i]);
+                        ++partCounts[part][k];
+                        grow(partBins[part][k], items[i].box);
+                    }
+                });
+                for (int part = 0; part < parts; ++part) {
+                    for (int k = 0; k < binCount; ++k) {
+                        counts[k] += partCounts[part][k];
+                        grow(bins[k], partBins[part][k]);
+                    }
+                }
             }
             double rightArea[binCount];
             size_t rightCount[binCount];
@@ -368,7 +414,7 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye, int wo
     tree.pairs.push_back(NodePair{});  // the root, and an unused sibling
     std::vector<BuildTask> deferred;
     const size_t shareBelow = std::max<size_t>(items.size() / (8 * static_cast<size_t>(std::max(workers, 1))), 1024);
-    growTree(items, tree, {BuildTask{0, items.size(), 0, 0}}, workers > 1 ? &deferred : nullptr, shareBelow);
+    growTree(items, tree, {BuildTask{0, items.size(), 0, 0}}, workers > 1 ? &deferred : nullptr, shareBelow, workers);
     std::vector<BinaryTree> subtrees(deferred.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
@@ -376,7 +422,7 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye, int wo
             subtrees[k].pairs.push_back(NodePair{});  // the subtree's root at id 0
             BuildTask task = deferred[k];
             task.node = 0;
-            growTree(items, subtrees[k], {task}, nullptr, 0);
+            growTree(items, subtrees[k], {task}, nullptr, 0, 1);
         }
     };
     std::vector<std::thread> helpers;
