@@ -38,18 +38,27 @@ protected:
             if (!haveProgram(tool)) GTEST_SKIP() << tool << " is needed";
         }
         dir_ = makeTempDir();
-        // Xvfb picks a free display itself and says which.
-        xvfbPid_ = trim(runCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + dir_ +
-                                   "/display.txt >/dev/null 2>&1 & echo $!")
-                            .output);
-        ASSERT_TRUE(waitFor([&] { return !trim(readFile(dir_ + "/display.txt")).empty(); }, 20))
-            << "Xvfb did not start";
-        display_ = ":" + trim(readFile(dir_ + "/display.txt"));
+        // A display of our own, away from :0 and the displays of desktops,
+        // different for every test of this process and free of any lock.
+        static int started = 0;
+        int number = 0;
+        for (int attempt = 0; attempt < 800; ++attempt) {
+            number = 100 + static_cast<int>((getpid() * 7 + started++) % 800);
+            if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) != 0) break;
+        }
+        display_ = ":" + std::to_string(number);
+        xvfbPid_ = trim(
+            runCommand("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!").output);
         ASSERT_TRUE(waitFor([&] { return x("xdpyinfo >/dev/null 2>&1").status == 0; }, 20)) << "Xvfb did not start";
     }
     void TearDown() override {
         if (!glimmerPid_.empty()) runCommand("kill " + glimmerPid_ + " 2>/dev/null; sleep 0.2");
-        if (!xvfbPid_.empty()) runCommand("kill " + xvfbPid_ + " 2>/dev/null");
+        // Wait for the server to be gone: one still shutting down would
+        // remove the socket of the next test's server on the same display.
+        if (!xvfbPid_.empty()) {
+            runCommand("kill " + xvfbPid_ + " 2>/dev/null; for i in $(seq 200); do kill -0 " + xvfbPid_ +
+                       " 2>/dev/null || break; sleep 0.05; done");
+        }
     }
     CommandResult x(const std::string& command) { return runCommand("DISPLAY=" + display_ + " " + command); }
 
