@@ -145,16 +145,6 @@ void progressivePasses(const View& v, int workers) {
     }
 }
 
-bool differsFromNeighbours(const Frame& f, int x, int y) {
-    const Color reference = loadPixel(x, y, f.pixels);
-    for (int ny = std::max(y - 1, 0); ny < std::min(f.height, y + 2); ++ny) {
-        for (int nx = std::max(x - 1, 0); nx < std::min(f.width, x + 2); ++nx) {
-            if (!(loadPixel(nx, ny, f.pixels) == reference)) return true;
-        }
-    }
-    return false;
-}
-
 Color antialiasedPixel(const View& v, const RowEnds subRows[3], int x) {
     Color samples[9];
     for (int k = 0; k < 3; ++k) {
@@ -225,6 +215,16 @@ void antialiasingPass(const View& v, int workers) {
 bool passComputes(int block, int x, int y) {
     if (x % block != 0 || y % block != 0) return false;
     return block == firstBlockSize || (x & block) != 0 || (y & block) != 0;
+}
+
+bool differsFromNeighbours(const Frame& f, int x, int y) {
+    const Color reference = loadPixel(x, y, f.pixels);
+    for (int ny = std::max(y - 1, 0); ny < std::min(f.height, y + 2); ++ny) {
+        for (int nx = std::max(x - 1, 0); nx < std::min(f.width, x + 2); ++nx) {
+            if (!(loadPixel(nx, ny, f.pixels) == reference)) return true;
+        }
+    }
+    return false;
 }
 
 Color averageSamples(const Color samples[9]) {

@@ -41,6 +41,10 @@ void observeRows(RowObserver observer);
 // of imageWidth × imageHeight pixels, as the passes shoot it.
 Ray primaryRay(double px, double py);
 
+// Whether pixel (x, y) differs from any of its up to eight neighbours: the
+// anti-aliasing pass renders such pixels again.
+bool differsFromNeighbours(const Frame& frame, int x, int y);
+
 // The alpha-weighted mean of nine samples, sample[j][k] being element
 // j·3 + k. Nine samples of weight 0 give a black pixel of weight 0.
 Color averageSamples(const Color samples[9]);

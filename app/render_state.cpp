@@ -72,17 +72,13 @@ Color loadPixel(int x, int y, Color (*pixels)[maxImageSize]) {
 }
 
 void resetRenderState() {
-    for (int x = 0; x < maxImageSize; ++x) {
-        for (int y = 0; y < maxImageSize; ++y) storePixel(x, y, Color(0.0, 0.0, 0.0, 1.0));
-    }
+    // The whole frame buffer goes black, not only the last image's part.
+    imageWidth = imageHeight = maxImageSize;
+    restartRender();
     imageWidth = defaultImageSize;
     imageHeight = defaultImageSize;
     renderWorkers = 1;
     windowShown = false;
-    blockSize = 8;
-    currentRow = -1;
-    antialiasing = false;
-    pixelsDone = 0;
     redisplayRequested = false;
 }
 

@@ -177,18 +177,14 @@ std::string fitToWidth(const std::string& line, int columns) {
 }
 
 std::vector<double> antialiasingWork() {
+    const Frame frame = definedFrame();
     std::vector<double> work(static_cast<size_t>(imageHeight), 0.0);
     for (int y = 0; y < imageHeight; ++y) {
         for (int x = 0; x < imageWidth; ++x) {
-            const Color here = loadPixel(x, y);
-            bool differs = false;
-            for (int ny = std::max(y - 1, 0); ny < std::min(imageHeight, y + 2) && !differs; ++ny) {
-                for (int nx = std::max(x - 1, 0); nx < std::min(imageWidth, x + 2) && !differs; ++nx) {
-                    differs = !(loadPixel(nx, ny) == here);
-                }
-            }
             // A redone pixel costs about nine times what it cost before.
-            if (differs) work[static_cast<size_t>(y)] += 1.0 + pixelRays[x][y].load(std::memory_order_relaxed);
+            if (differsFromNeighbours(frame, x, y)) {
+                work[static_cast<size_t>(y)] += 1.0 + pixelRays[x][y].load(std::memory_order_relaxed);
+            }
         }
     }
     return work;

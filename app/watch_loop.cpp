@@ -106,6 +106,5 @@ int watchAndRender(bool waitForWindow) {
         }
         render.join();
         if (!completed) std::fprintf(stderr, "glimmer: render stopped; rendering again\n");
-        watcher.watch(filesToWatch());
     }
 }

@@ -70,15 +70,6 @@ bool numbers(const std::string& text, double* out, int count) {
     return true;
 }
 
-// A user's file is never overwritten: only a new or empty one is written.
-std::string outputRefusal(const std::string& output) {
-    struct stat info;
-    if (stat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        return printable(output) + " exists and is not empty; not overwritten";
-    }
-    return "";
-}
-
 KitRun mesh(const std::vector<std::string>& args) {
     MeshOptions options;
     std::string model, output;
@@ -198,4 +189,12 @@ KitRun runKit(const std::vector<std::string>& args) {
     if (args[0] == "mesh") return mesh(args);
     if (args[0] == "camera") return camera(args);
     return refused("'" + printable(args[0]) + "' is not a verb: mesh or camera");
+}
+
+std::string outputRefusal(const std::string& output) {
+    struct stat info;
+    if (stat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        return printable(output) + " exists and is not empty; not overwritten";
+    }
+    return "";
 }

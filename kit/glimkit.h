@@ -14,3 +14,8 @@ struct KitRun {
 };
 
 KitRun runKit(const std::vector<std::string>& args);
+
+// Why `output` must not be written, or "": a user's file is never
+// overwritten, only a new or empty one is written. Checked before converting
+// and again before writing.
+std::string outputRefusal(const std::string& output);

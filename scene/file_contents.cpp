@@ -8,26 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-FileRead readFileContents(const char* name, size_t limit, std::vector<char>& out) {
-    out.clear();
-    std::FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return FileRead::cannotOpen;
-    char chunk[65536];
-    size_t n;
-    FileRead result = FileRead::ok;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (out.size() + n > limit) {
-            result = FileRead::tooLarge;
-            break;
-        }
-        out.insert(out.end(), chunk, chunk + n);
-    }
-    if (result == FileRead::ok && std::ferror(f)) result = FileRead::cannotOpen;
-    std::fclose(f);
-    if (result != FileRead::ok) out.clear();
-    return result;
-}
-
 FileRead readDescriptorContents(int fd, size_t limit, std::vector<char>& out) {
     out.clear();
     char chunk[65536];
@@ -45,6 +25,17 @@ FileRead readDescriptorContents(int fd, size_t limit, std::vector<char>& out) {
         }
         out.insert(out.end(), chunk, chunk + n);
     }
+}
+
+FileRead readFileContents(const char* name, size_t limit, std::vector<char>& out) {
+    out.clear();
+    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return FileRead::cannotOpen;
+    const FileRead read = readDescriptorContents(fd, limit, out);
+    const int error = errno;
+    close(fd);
+    errno = error;  // the caller reports why
+    return read;
 }
 
 namespace {

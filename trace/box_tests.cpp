@@ -4,26 +4,6 @@
 
 namespace {
 
-FourBoxTest testFor(BoxTestPath path) {
-    switch (path) {
-    case BoxTestPath::portable:
-        return portableBoxTest;
-    case BoxTestPath::sse2:
-#ifdef GLINTBOX_X86
-        return sse2BoxTest;
-#else
-        return portableBoxTest;
-#endif
-    case BoxTestPath::avx2:
-#ifdef GLINTBOX_X86
-        return avx2BoxTest;
-#else
-        return portableBoxTest;
-#endif
-    }
-    return portableBoxTest;
-}
-
 BoxTestPath widestAvailable() {
     if (boxTestPathAvailable(BoxTestPath::avx2)) return BoxTestPath::avx2;
     if (boxTestPathAvailable(BoxTestPath::sse2)) return BoxTestPath::sse2;
@@ -60,5 +40,3 @@ BoxTestPath boxTestPath() { return chosen.load(std::memory_order_relaxed); }
 void chooseBoxTestPath(BoxTestPath path) {
     chosen.store(boxTestPathAvailable(path) ? path : BoxTestPath::portable, std::memory_order_relaxed);
 }
-
-FourBoxTest fourBoxTest() { return testFor(chosen.load(std::memory_order_relaxed)); }

@@ -11,11 +11,11 @@
 #endif
 
 // The slab test of four boxes at once, for the hierarchy's four-wide nodes.
-// Every path computes, lane by lane, exactly the double-precision
-// arithmetic of the one-box test in bvh.cpp (the same operations in the same
-// order, no fused multiply-add), so each path enters exactly the same boxes
-// at exactly the same distances: the search, and every picture, stays the
-// same whichever runs.
+// Every path computes, lane by lane, exactly the double-precision arithmetic
+// written out below (the same operations in the same order, no fused
+// multiply-add), so each path enters exactly the same boxes at exactly the
+// same distances: the search, and every picture, stays the same whichever
+// runs.
 
 // Four boxes side by side per axis, as floats rounded outwards.
 struct FourBoxes {
@@ -38,7 +38,7 @@ struct SlabRay {
 // bits 0..3.
 using FourBoxTest = int (*)(const SlabRay& ray, const FourBoxes& boxes, double t[4]);
 
-// Per box the one-box test's arithmetic (bvh.cpp): per axis the near and far
+// Per box, per axis the near and far
 // slab distances (bound − origin)·inverse, then
 //   lo = −∞, lo = x0 > lo ? x0 : lo, then y0, then z0;
 //   hi = +∞, hi = x1 < hi ? x1 : hi, then y1, then z1;
@@ -132,4 +132,3 @@ bool boxTestPathAvailable(BoxTestPath path);
 // The path in use: the widest available unless chosen (tests force each).
 BoxTestPath boxTestPath();
 void chooseBoxTestPath(BoxTestPath path);
-FourBoxTest fourBoxTest();

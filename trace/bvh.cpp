@@ -80,50 +80,6 @@ double halfArea(const Box& b) {
 
 double centroid(const Bounded& b, int axis) { return 0.5 * (b.box.lo[axis] + b.box.hi[axis]); }
 
-// The slab test: the parameter range in which the ray is inside the box.
-// Per axis the ray meets the near plane first (the low one for a positive
-// direction, chosen by the sign of the reciprocal, so a direction of -0 works
-// too). The comparisons are written so that a not-a-number slab (a zero
-// direction component starting exactly on a plane) narrows nothing.
-struct RayInfo {
-    double origin[3];
-    double inverse[3];
-    int nearBound[3];  // per axis, where the near plane sits in Node::bounds
-    int farBound[3];
-};
-
-RayInfo rayInfo(const Ray& ray) {
-    RayInfo r{{ray.origin.x, ray.origin.y, ray.origin.z},
-              {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z},
-              {0, 1, 2},
-              {3, 4, 5}};
-    for (int a = 0; a < 3; ++a) {
-        if (std::signbit(r.inverse[a])) std::swap(r.nearBound[a], r.farBound[a]);
-    }
-    return r;
-}
-
-template <typename Node>
-inline bool enterBox(const RayInfo& r, const Node& node, double& tEnter) {
-    const float* b = node.bounds;
-    const double x0 = (static_cast<double>(b[r.nearBound[0]]) - r.origin[0]) * r.inverse[0];
-    const double x1 = (static_cast<double>(b[r.farBound[0]]) - r.origin[0]) * r.inverse[0];
-    const double y0 = (static_cast<double>(b[r.nearBound[1]]) - r.origin[1]) * r.inverse[1];
-    const double y1 = (static_cast<double>(b[r.farBound[1]]) - r.origin[1]) * r.inverse[1];
-    const double z0 = (static_cast<double>(b[r.nearBound[2]]) - r.origin[2]) * r.inverse[2];
-    const double z1 = (static_cast<double>(b[r.farBound[2]]) - r.origin[2]) * r.inverse[2];
-    double lo = -infinity;
-    double hi = infinity;
-    lo = x0 > lo ? x0 : lo;
-    lo = y0 > lo ? y0 : lo;
-    lo = z0 > lo ? z0 : lo;
-    hi = x1 < hi ? x1 : hi;
-    hi = y1 < hi ? y1 : hi;
-    hi = z1 < hi ? z1 : hi;
-    tEnter = lo;
-    return lo <= hi && hi > hitEpsilon;
-}
-
 // A double bound as a float on its outer side, so the float box contains the
 // double one.
 float roundedDown(double v) {
@@ -301,6 +257,22 @@ void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTa
     }
 }
 
+// Slot k of four boxes: a node's box, or a box no ray enters (its low
+// bounds above its high ones).
+void setBox(FourBoxes& boxes, int k, const float bounds[6]) {
+    for (int a = 0; a < 3; ++a) {
+        boxes.lo[a][k] = bounds[a];
+        boxes.hi[a][k] = bounds[3 + a];
+    }
+}
+
+void setEmpty(FourBoxes& boxes, int k) {
+    for (int a = 0; a < 3; ++a) {
+        boxes.lo[a][k] = std::numeric_limits<float>::infinity();
+        boxes.hi[a][k] = -std::numeric_limits<float>::infinity();
+    }
+}
+
 // A binary node's wide node: its children, each inner child replaced by
 // its own two children. The root may be a leaf itself: then it is the only
 // child.
@@ -325,20 +297,13 @@ int32_t collapse(const BinaryTree& tree, int32_t binaryNode, std::vector<Bvh::Wi
     for (int k = 0; k < 4; ++k) {
         Bvh::WideNode& w = wide[static_cast<size_t>(wideIndex)];
         if (k >= n) {
-            // A box no ray enters: its low bounds above its high ones.
-            for (int a = 0; a < 3; ++a) {
-                w.boxes.lo[a][k] = std::numeric_limits<float>::infinity();
-                w.boxes.hi[a][k] = -std::numeric_limits<float>::infinity();
-            }
+            setEmpty(w.boxes, k);
             w.index[k] = 0;
             w.count[k] = -1;
             continue;
         }
         const Bvh::Node& child = tree.node(children[k]);
-        for (int a = 0; a < 3; ++a) {
-            w.boxes.lo[a][k] = child.bounds[a];
-            w.boxes.hi[a][k] = child.bounds[3 + a];
-        }
+        setBox(w.boxes, k, child.bounds);
         w.count[k] = child.count;
         w.index[k] = child.count > 0 ? child.index : 0;
     }
@@ -448,7 +413,9 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye, int wo
         tree.indices.insert(tree.indices.end(), sub.indices.begin(), sub.indices.end());
     }
     indices_ = std::move(tree.indices);
-    root_ = tree.node(0);
+    // The whole tree's box, tested as the only one of four.
+    for (int k = 1; k < 4; ++k) setEmpty(rootBox_, k);
+    setBox(rootBox_, 0, tree.node(0).bounds);
     wide_.reserve(tree.pairs.size());
     collapse(tree, 0, wide_);
 }
@@ -511,7 +478,7 @@ __attribute__((target("avx2"), flatten)) bool Bvh::searchAvx2(const Ray& ray, in
 }
 #endif
 
-template <int (*testBoxes)(const SlabRay&, const FourBoxes&, double*)>
+template <FourBoxTest testBoxes>
 bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
     if (!acceptsRay(ray)) {
         ++threadCounters.linearRays;
@@ -545,10 +512,10 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
     }
 
     if (!wide_.empty()) {
-        const RayInfo r = rayInfo(ray);
-        const SlabRay slab{{r.origin[0], r.origin[1], r.origin[2]},
-                           {r.inverse[0], r.inverse[1], r.inverse[2]},
-                           {std::signbit(r.inverse[0]), std::signbit(r.inverse[1]), std::signbit(r.inverse[2])}};
+        const double inverse[3] = {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z};
+        const SlabRay slab{{ray.origin.x, ray.origin.y, ray.origin.z},
+                           {inverse[0], inverse[1], inverse[2]},
+                           {std::signbit(inverse[0]), std::signbit(inverse[1]), std::signbit(inverse[2])}};
         // Pending wide nodes and leaves with the distance at which the ray
         // enters them; one is dropped when a hit nearer than its entry has
         // been found.
@@ -559,8 +526,8 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
         };
         Pending stack[wideStackSize];
         int top = 0;
-        double tRoot = 0.0;
-        if (enterBox(r, root_, tRoot)) stack[top++] = Pending{0, 0, tRoot};
+        double tRoot[4];
+        if (testBoxes(slab, rootBox_, tRoot) & 1) stack[top++] = Pending{0, 0, tRoot[0]};
         while (top > 0) {
             const Pending current = stack[--top];
             if (found && current.entry > bestT) continue;

@@ -68,7 +68,7 @@ public:
     };
 
 private:
-    template <int (*testBoxes)(const SlabRay&, const FourBoxes&, double*)>
+    template <FourBoxTest testBoxes>
     bool search(const Ray& ray, int skipIndex, Nearest& nearest) const;
     bool searchAvx2(const Ray& ray, int skipIndex, Nearest& nearest) const;
     bool acceptsRay(const Ray& ray) const;
@@ -76,7 +76,7 @@ private:
 
     const SceneObject* objects_ = nullptr;
     int count_ = 0;
-    Node root_{};                       // the binary root: the whole tree's box
+    FourBoxes rootBox_{};               // the whole tree's box in slot 0, no box in the others
     std::vector<WideNode> wide_;        // the tree searched; the root is wide_[0]
     std::vector<int32_t> indices_;      // object indices, grouped by leaf
     std::vector<int32_t> unbounded_;    // objects every ray tests, in table order

@@ -180,6 +180,14 @@ std::vector<BoxTestPath> availablePaths() {
     return paths;
 }
 
+FourBoxTest testOf(BoxTestPath p) {
+#ifdef GLINTBOX_X86
+    if (p == BoxTestPath::avx2) return avx2BoxTest;
+    if (p == BoxTestPath::sse2) return sse2BoxTest;
+#endif
+    return p == BoxTestPath::portable ? portableBoxTest : nullptr;
+}
+
 const char* pathName(BoxTestPath p) {
     return p == BoxTestPath::portable ? "portable" : p == BoxTestPath::sse2 ? "SSE2" : "AVX2";
 }
@@ -226,12 +234,10 @@ TEST(BoxTests, EveryPathEntersTheSameBoxesAtTheSameDistances) {
             ray.negative[a] = std::signbit(ray.inverse[a]);
         }
         double expected[4];
-        chooseBoxTestPath(BoxTestPath::portable);
-        const int expectedMask = fourBoxTest()(ray, boxes, expected);
+        const int expectedMask = portableBoxTest(ray, boxes, expected);
         for (const BoxTestPath path : availablePaths()) {
-            chooseBoxTestPath(path);
             double t[4];
-            ASSERT_EQ(fourBoxTest()(ray, boxes, t), expectedMask) << pathName(path) << " at " << n;
+            ASSERT_EQ(testOf(path)(ray, boxes, t), expectedMask) << pathName(path) << " at " << n;
             for (int k = 0; k < 4; ++k) {
                 if (expectedMask & (1 << k)) {
                     ASSERT_EQ(std::memcmp(&t[k], &expected[k], sizeof t[k]), 0) << n;
