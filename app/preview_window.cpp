@@ -26,8 +26,12 @@ bool watching = false;
 
 // Our own connection to the display, told when the window is destroyed
 // (a window manager's kill, xdotool windowclose): the toolkit ignores that
-// and would keep running without a window.
+// and would keep running without a window. It is the connection that found
+// the display usable, kept open from then on: an X server whose last client
+// leaves resets itself and drops connections made meanwhile, so closing it
+// before the toolkit connects could cost the window.
 Display* watchDisplay = nullptr;
+bool watchingWindow = false;
 
 class GLCanvas : public PreviewCanvas {
 public:
@@ -44,15 +48,14 @@ void close();
 
 void watchForDestruction() {
     const Window window = glXGetCurrentDrawable();
-    if (watchDisplay != nullptr || window == 0) return;
-    watchDisplay = XOpenDisplay(nullptr);
-    if (watchDisplay == nullptr) return;
+    if (watchingWindow || watchDisplay == nullptr || window == 0) return;
     XSelectInput(watchDisplay, window, StructureNotifyMask);
     XFlush(watchDisplay);
+    watchingWindow = true;
 }
 
 bool windowDestroyed() {
-    if (watchDisplay == nullptr) return false;
+    if (!watchingWindow) return false;
     while (XPending(watchDisplay) > 0) {
         XEvent event;
         XNextEvent(watchDisplay, &event);
@@ -164,6 +167,10 @@ bool displayAvailable() {
         usable = visual != nullptr;
         if (visual != nullptr) XFree(visual);
     }
-    XCloseDisplay(display);
+    if (usable) {
+        watchDisplay = display;
+    } else {
+        XCloseDisplay(display);
+    }
     return usable;
 }

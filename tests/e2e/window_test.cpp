@@ -1,11 +1,11 @@
 // glimmer in a real window on a virtual X server: the window's title and
 // size, its refusal to be resized, the full console output, and a
 // screenshot of the finished picture against the file it wrote.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,7 +13,7 @@
 
 #include "program_runner.h"
 #include "test_support.h"
-#include "window_close.h"
+#include "x_client.h"
 
 namespace {
 
@@ -38,23 +38,21 @@ protected:
             if (!haveProgram(tool)) GTEST_SKIP() << tool << " is needed";
         }
         dir_ = makeTempDir();
-        // A display of our own, away from :0 and the displays of desktops,
-        // different for every test of this process and free of any lock.
-        static int started = 0;
-        int number = 0;
-        for (int attempt = 0; attempt < 800; ++attempt) {
-            number = 100 + static_cast<int>((getpid() * 7 + started++) % 800);
-            if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) != 0) break;
-        }
-        display_ = ":" + std::to_string(number);
-        xvfbPid_ = trim(
-            runCommand("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!").output);
-        ASSERT_TRUE(waitFor([&] { return x("xdpyinfo >/dev/null 2>&1").status == 0; }, 20)) << "Xvfb did not start";
+        // The server picks a display nobody holds and writes its number once
+        // it listens, so tests running side by side never share one. No
+        // client connects before glimmer: an X server resets itself when its
+        // last client leaves, and glimmer must cope with being the first.
+        xvfbPid_ = trim(runCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + dir_ +
+                                   "/display.txt >/dev/null 2>&1 & echo $!")
+                            .output);
+        ASSERT_TRUE(waitFor([&] { return readFile(dir_ + "/display.txt").find('\n') != std::string::npos; }, 20))
+            << "Xvfb did not start";
+        display_ = ":" + trim(readFile(dir_ + "/display.txt"));
     }
     void TearDown() override {
         if (!glimmerPid_.empty()) runCommand("kill " + glimmerPid_ + " 2>/dev/null; sleep 0.2");
-        // Wait for the server to be gone: one still shutting down would
-        // remove the socket of the next test's server on the same display.
+        holder_.reset();
+        // Wait for the server to be gone, so none outlives its test.
         if (!xvfbPid_.empty()) {
             runCommand("kill " + xvfbPid_ + " 2>/dev/null; for i in $(seq 200); do kill -0 " + xvfbPid_ +
                        " 2>/dev/null || break; sleep 0.05; done");
@@ -86,11 +84,15 @@ protected:
                    " >stdout.txt 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
         ASSERT_TRUE(waitFor([&] { return !trim(readFile(dir_ + "/pid.txt")).empty(); }, 10));
         glimmerPid_ = trim(readFile(dir_ + "/pid.txt"));
-        ASSERT_TRUE(
-            waitFor([&] { return readFile(dir_ + "/stdout.txt").find("[exiting thread]") != std::string::npos; }, 120))
-            << readFile(dir_ + "/stdout.txt") << readFile(dir_ + "/stderr.txt");
+        // A glimmer that ended (no display, say) ends the wait at once.
+        auto rendered = [&] { return readFile(dir_ + "/stdout.txt").find("[exiting thread]") != std::string::npos; };
+        waitFor([&] { return rendered() || !readFile(dir_ + "/status.txt").empty(); }, 120);
+        ASSERT_TRUE(rendered()) << readFile(dir_ + "/stdout.txt") << readFile(dir_ + "/stderr.txt");
         windowId_ = trim(x("xdotool search --name '^Glintbox$' | head -1").output);
         ASSERT_FALSE(windowId_.empty());
+        // From here on a client of ours stays, so the server does not reset
+        // between the glimmers of one test.
+        if (!holder_) holder_ = std::make_unique<HeldDisplay>(display_);
     }
 
     std::pair<int, int> windowSize() {
@@ -107,6 +109,7 @@ protected:
     std::string xvfbPid_;
     std::string glimmerPid_;
     std::string windowId_;
+    std::unique_ptr<HeldDisplay> holder_;
 };
 
 TEST_F(WindowTest, ShowsTheFinishedPictureItWrote) {

@@ -1,4 +1,4 @@
-#include "window_close.h"
+#include "x_client.h"
 
 #include <X11/Xlib.h>
 
@@ -16,4 +16,10 @@ bool requestWindowClose(const std::string& displayName, unsigned long window) {
     XFlush(display);
     XCloseDisplay(display);
     return true;
+}
+
+HeldDisplay::HeldDisplay(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+HeldDisplay::~HeldDisplay() {
+    if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
 }
