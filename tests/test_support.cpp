@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,10 +53,28 @@ void writeFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+namespace {
+
+// The folders made for this test process, removed when it ends.
+struct TempDirs {
+    std::vector<std::string> made;
+    ~TempDirs() {
+        for (const std::string& dir : made) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+};
+
+}  // namespace
+
 std::string makeTempDir() {
+    static TempDirs dirs;
     char pattern[] = "/tmp/glintbox-test-XXXXXX";
     const char* dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
+    if (dir == nullptr) return "/tmp";
+    dirs.made.push_back(dir);
+    return dir;
 }
 
 CommandResult runCommand(const std::string& command) {

@@ -16,7 +16,8 @@ void expectColor(const Color& c, double r, double g, double b, double alpha, dou
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
-// A fresh directory for one test's files.
+// A fresh directory for one test's files, removed with all it holds when
+// the test process ends.
 std::string makeTempDir();
 
 struct CommandResult {

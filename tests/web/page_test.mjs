@@ -33,6 +33,7 @@ const masked = (lines) =>
 const server = await serveSite();
 const base = server.url;
 const browser = await launchBrowser();
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "glintbox-web-"));
 try {
   const page = await browser.newPage();
   page.on("pageerror", (e) => check(false, "no page error", String(e)));
@@ -45,7 +46,6 @@ try {
   for (const name of fs.readdirSync(path.join(root, "tests/e2e/golden")).filter((n) => n.endsWith(".scn"))) {
     scenes.push(`tests/e2e/golden/${name}`);
   }
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), "glintbox-web-"));
   for (const scene of scenes) {
     const name = path.basename(scene);
     const text = fs.readFileSync(path.join(root, scene), "utf8");
@@ -124,6 +124,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  fs.rmSync(work, { recursive: true, force: true });
 }
 
 // Served with the headers that isolate it, the page renders with threads:
