@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -17,21 +18,31 @@
 // same distances: the search, and every picture, stays the same whichever
 // runs.
 
-// Four boxes side by side per axis, as floats rounded outwards.
+// Four boxes side by side per axis, as floats rounded outwards: bound[0]
+// holds the low bounds, bound[1] the high ones.
 struct FourBoxes {
-    float lo[3][4];
-    float hi[3][4];
+    float bound[2][3][4];
 };
 
 // What the test needs of a ray: its origin, the reciprocals of its
-// direction, and per axis whether that reciprocal is negative (then the high
-// bound is met first). The sign is read from the reciprocal, so a direction
-// of −0 works too.
+// direction, and per axis which side of a box it meets first (1, the high
+// bound, when the reciprocal is negative). The sign is read from the
+// reciprocal, so a direction of −0 works too.
 struct SlabRay {
     double origin[3];
     double inverse[3];
-    bool negative[3];
+    int nearSide[3];
 };
+
+inline SlabRay slabRayOf(const double origin[3], const double inverse[3]) {
+    SlabRay r;
+    for (int a = 0; a < 3; ++a) {
+        r.origin[a] = origin[a];
+        r.inverse[a] = inverse[a];
+        r.nearSide[a] = std::signbit(inverse[a]) ? 1 : 0;
+    }
+    return r;
+}
 
 // Writes the distance at which the ray enters each box to t[k] and returns
 // the boxes it passes through (beyond the hit distance's lower bound) as
@@ -57,8 +68,8 @@ inline int portableBoxTest(const SlabRay& r, const FourBoxes& b, double t[4]) {
         double hi = std::numeric_limits<double>::infinity();
         double nearT[3], farT[3];
         for (int a = 0; a < 3; ++a) {
-            const float nearBound = r.negative[a] ? b.hi[a][k] : b.lo[a][k];
-            const float farBound = r.negative[a] ? b.lo[a][k] : b.hi[a][k];
+            const float nearBound = b.bound[r.nearSide[a]][a][k];
+            const float farBound = b.bound[1 - r.nearSide[a]][a][k];
             nearT[a] = (static_cast<double>(nearBound) - r.origin[a]) * r.inverse[a];
             farT[a] = (static_cast<double>(farBound) - r.origin[a]) * r.inverse[a];
         }
@@ -72,27 +83,23 @@ inline int portableBoxTest(const SlabRay& r, const FourBoxes& b, double t[4]) {
 
 #ifdef GLINTBOX_X86
 
-// Two boxes per operation: lanes 0–1, then 2–3.
+// Two boxes per operation: lanes 0–1, then 2–3. The axes are written out
+// (x, y, z in turn, as above).
 inline int sse2BoxTest(const SlabRay& r, const FourBoxes& b, double t[4]) {
     int mask = 0;
     for (int half = 0; half < 2; ++half) {
-        __m128d lo = _mm_set1_pd(-std::numeric_limits<double>::infinity());
-        __m128d hi = _mm_set1_pd(std::numeric_limits<double>::infinity());
-        __m128d nearT[3], farT[3];
-        for (int a = 0; a < 3; ++a) {
-            const float* nearBound = r.negative[a] ? b.hi[a] : b.lo[a];
-            const float* farBound = r.negative[a] ? b.lo[a] : b.hi[a];
-            const __m128d origin = _mm_set1_pd(r.origin[a]);
-            const __m128d inverse = _mm_set1_pd(r.inverse[a]);
-            const __m128d nearD =
-                _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(nearBound + 2 * half))));
-            const __m128d farD =
-                _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(farBound + 2 * half))));
-            nearT[a] = _mm_mul_pd(_mm_sub_pd(nearD, origin), inverse);
-            farT[a] = _mm_mul_pd(_mm_sub_pd(farD, origin), inverse);
-        }
-        for (int a = 0; a < 3; ++a) lo = _mm_max_pd(nearT[a], lo);
-        for (int a = 0; a < 3; ++a) hi = _mm_min_pd(farT[a], hi);
+        auto slab = [&](int a, int side) {
+            const __m128d bound = _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.bound[side][a] + 2 * half))));
+            return _mm_mul_pd(_mm_sub_pd(bound, _mm_set1_pd(r.origin[a])), _mm_set1_pd(r.inverse[a]));
+        };
+        const __m128d nearX = slab(0, r.nearSide[0]), farX = slab(0, 1 - r.nearSide[0]);
+        const __m128d nearY = slab(1, r.nearSide[1]), farY = slab(1, 1 - r.nearSide[1]);
+        const __m128d nearZ = slab(2, r.nearSide[2]), farZ = slab(2, 1 - r.nearSide[2]);
+        const __m128d lo = _mm_max_pd(
+            nearZ, _mm_max_pd(nearY, _mm_max_pd(nearX, _mm_set1_pd(-std::numeric_limits<double>::infinity()))));
+        const __m128d hi =
+            _mm_min_pd(farZ, _mm_min_pd(farY, _mm_min_pd(farX, _mm_set1_pd(std::numeric_limits<double>::infinity()))));
         _mm_storeu_pd(t + 2 * half, lo);
         const __m128d entered = _mm_and_pd(_mm_cmple_pd(lo, hi), _mm_cmpgt_pd(hi, _mm_set1_pd(hitEpsilon)));
         mask |= _mm_movemask_pd(entered) << (2 * half);
@@ -102,21 +109,17 @@ inline int sse2BoxTest(const SlabRay& r, const FourBoxes& b, double t[4]) {
 
 // Four boxes per operation.
 __attribute__((target("avx2"))) inline int avx2BoxTest(const SlabRay& r, const FourBoxes& b, double t[4]) {
-    __m256d lo = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
-    __m256d hi = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-    __m256d nearT[3], farT[3];
-    for (int a = 0; a < 3; ++a) {
-        const float* nearBound = r.negative[a] ? b.hi[a] : b.lo[a];
-        const float* farBound = r.negative[a] ? b.lo[a] : b.hi[a];
-        const __m256d origin = _mm256_set1_pd(r.origin[a]);
-        const __m256d inverse = _mm256_set1_pd(r.inverse[a]);
-        const __m256d nearD = _mm256_cvtps_pd(_mm_loadu_ps(nearBound));
-        const __m256d farD = _mm256_cvtps_pd(_mm_loadu_ps(farBound));
-        nearT[a] = _mm256_mul_pd(_mm256_sub_pd(nearD, origin), inverse);
-        farT[a] = _mm256_mul_pd(_mm256_sub_pd(farD, origin), inverse);
-    }
-    for (int a = 0; a < 3; ++a) lo = _mm256_max_pd(nearT[a], lo);
-    for (int a = 0; a < 3; ++a) hi = _mm256_min_pd(farT[a], hi);
+    auto slab = [&](int a, int side) __attribute__((target("avx2"))) {
+        const __m256d bound = _mm256_cvtps_pd(_mm_loadu_ps(b.bound[side][a]));
+        return _mm256_mul_pd(_mm256_sub_pd(bound, _mm256_set1_pd(r.origin[a])), _mm256_set1_pd(r.inverse[a]));
+    };
+    const __m256d nearX = slab(0, r.nearSide[0]), farX = slab(0, 1 - r.nearSide[0]);
+    const __m256d nearY = slab(1, r.nearSide[1]), farY = slab(1, 1 - r.nearSide[1]);
+    const __m256d nearZ = slab(2, r.nearSide[2]), farZ = slab(2, 1 - r.nearSide[2]);
+    const __m256d lo = _mm256_max_pd(
+        nearZ, _mm256_max_pd(nearY, _mm256_max_pd(nearX, _mm256_set1_pd(-std::numeric_limits<double>::infinity()))));
+    const __m256d hi = _mm256_min_pd(
+        farZ, _mm256_min_pd(farY, _mm256_min_pd(farX, _mm256_set1_pd(std::numeric_limits<double>::infinity()))));
     _mm256_storeu_pd(t, lo);
     const __m256d entered =
         _mm256_and_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ), _mm256_cmp_pd(hi, _mm256_set1_pd(hitEpsilon), _CMP_GT_OQ));

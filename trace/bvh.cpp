@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -261,15 +262,15 @@ void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTa
 // bounds above its high ones).
 void setBox(FourBoxes& boxes, int k, const float bounds[6]) {
     for (int a = 0; a < 3; ++a) {
-        boxes.lo[a][k] = bounds[a];
-        boxes.hi[a][k] = bounds[3 + a];
+        boxes.bound[0][a][k] = bounds[a];
+        boxes.bound[1][a][k] = bounds[3 + a];
     }
 }
 
 void setEmpty(FourBoxes& boxes, int k) {
     for (int a = 0; a < 3; ++a) {
-        boxes.lo[a][k] = std::numeric_limits<float>::infinity();
-        boxes.hi[a][k] = -std::numeric_limits<float>::infinity();
+        boxes.bound[0][a][k] = std::numeric_limits<float>::infinity();
+        boxes.bound[1][a][k] = -std::numeric_limits<float>::infinity();
     }
 }
 
@@ -512,10 +513,9 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
     }
 
     if (!wide_.empty()) {
+        const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
         const double inverse[3] = {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z};
-        const SlabRay slab{{ray.origin.x, ray.origin.y, ray.origin.z},
-                           {inverse[0], inverse[1], inverse[2]},
-                           {std::signbit(inverse[0]), std::signbit(inverse[1]), std::signbit(inverse[2])}};
+        const SlabRay slab = slabRayOf(origin, inverse);
         // Pending wide nodes and leaves with the distance at which the ray
         // enters them; one is dropped when a hit nearer than its entry has
         // been found.
@@ -542,8 +542,9 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
             // so that the nearest is on top.
             int order[4];
             int n = 0;
-            for (int k = 0; k < 4; ++k) {
-                if (!(entered & (1 << k)) || (found && t[k] > bestT)) continue;
+            for (int bits = entered; bits != 0; bits &= bits - 1) {
+                const int k = std::countr_zero(static_cast<unsigned>(bits));
+                if (found && t[k] > bestT) continue;
                 int at = n++;
                 while (at > 0 && t[order[at - 1]] > t[k]) {
                     order[at] = order[at - 1];

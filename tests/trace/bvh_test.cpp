@@ -222,17 +222,17 @@ TEST(BoxTests, EveryPathEntersTheSameBoxesAtTheSameDistances) {
                 float lo = static_cast<float>(unit(random) * 4), hi = lo + static_cast<float>(unit(random) + 1);
                 if (n % 7 == 0 && k == 1) lo = special[(n / 7 + a) % 6];
                 if (n % 11 == 0 && k == 3) std::swap(lo, hi);  // empty
-                boxes.lo[a][k] = lo;
-                boxes.hi[a][k] = hi;
+                boxes.bound[0][a][k] = lo;
+                boxes.bound[1][a][k] = hi;
             }
         }
-        SlabRay ray;
+        double origin[3], inverse[3];
         for (int a = 0; a < 3; ++a) {
-            ray.origin[a] = n % 13 == 0 ? boxes.lo[a][0] : unit(random) * 6;  // on a plane
+            origin[a] = n % 13 == 0 ? boxes.bound[0][a][0] : unit(random) * 6;  // on a plane
             const double d = n % 5 == a ? (n % 2 ? 0.0 : -0.0) : unit(random);
-            ray.inverse[a] = 1.0 / d;
-            ray.negative[a] = std::signbit(ray.inverse[a]);
+            inverse[a] = 1.0 / d;
         }
+        const SlabRay ray = slabRayOf(origin, inverse);
         double expected[4];
         const int expectedMask = portableBoxTest(ray, boxes, expected);
         for (const BoxTestPath path : availablePaths()) {
