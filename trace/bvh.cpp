@@ -274,9 +274,16 @@ void setEmpty(FourBoxes& boxes, int k) {
     }
 }
 
-// A binary node's wide node: its children, each inner child replaced by
-// its own two children. The root may be a leaf itself: then it is the only
-// child.
+double surfaceOf(const Bvh::Node& node) {
+    const double dx = node.bounds[3] - node.bounds[0], dy = node.bounds[4] - node.bounds[1],
+                 dz = node.bounds[5] - node.bounds[2];
+    return dx * dy + dy * dz + dz * dx;
+}
+
+// A binary node's wide node: its two children, then, while a slot is free,
+// the inner child of the largest surface (the one rays enter most often)
+// replaced by its own two children. The root may be a leaf itself: then it
+// is the only child.
 int32_t collapse(const BinaryTree& tree, int32_t binaryNode, std::vector<Bvh::WideNode>& wide) {
     const int32_t wideIndex = static_cast<int32_t>(wide.size());
     wide.emplace_back();
@@ -286,13 +293,20 @@ int32_t collapse(const BinaryTree& tree, int32_t binaryNode, std::vector<Bvh::Wi
     if (parent.count > 0) {
         children[n++] = binaryNode;
     } else {
-        for (int32_t c = 2 * parent.index; c < 2 * parent.index + 2; ++c) {
-            if (tree.node(c).count > 0) {
-                children[n++] = c;
-            } else {
-                children[n++] = 2 * tree.node(c).index;
-                children[n++] = 2 * tree.node(c).index + 1;
+        children[n++] = 2 * parent.index;
+        children[n++] = 2 * parent.index + 1;
+        while (n < 4) {
+            int opened = -1;
+            for (int k = 0; k < n; ++k) {
+                if (tree.node(children[k]).count == 0 &&
+                    (opened < 0 || surfaceOf(tree.node(children[k])) > surfaceOf(tree.node(children[opened])))) {
+                    opened = k;
+                }
             }
+            if (opened < 0) break;
+            const int32_t first = 2 * tree.node(children[opened]).index;
+            children[opened] = first;
+            children[n++] = first + 1;
         }
     }
     for (int k = 0; k < 4; ++k) {
