@@ -56,8 +56,8 @@ public:
     struct alignas(64) NodePair {
         Node child[2];
     };
-    // What the search walks: the binary tree collapsed into nodes of four
-    // children (a node's children and grandchildren), whose boxes one
+    // What the search walks: the binary tree collapsed into nodes of up to
+    // four children (a node's children, the largest opened), whose boxes one
     // vector operation tests together. A child is a wide node (count 0), a
     // leaf of `count` objects from indices_[index], or no child (count −1,
     // a box no ray enters).
