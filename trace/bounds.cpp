@@ -49,7 +49,6 @@
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
 // Paddings of extreme scenes are capped here, far beyond any bounded value.
 constexpr double largestPad = 1e200;
 // A triangle is a sliver when its area is below this share of its longest
@@ -65,15 +64,6 @@ constexpr double largestConeSlope = 1e20;
 bool finiteWithin(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
 bool sizeWithin(double v) {
     return std::isfinite(v) && std::fabs(v) >= smallestBounded && std::fabs(v) <= largestBounded;
-}
-
-Box emptyBox() { return Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
-
-void includePoint(Box& box, const double p[3]) {
-    for (int a = 0; a < 3; ++a) {
-        box.lo[a] = std::min(box.lo[a], p[a]);
-        box.hi[a] = std::max(box.hi[a], p[a]);
-    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <limits>
+
 #include "scene/scene_tables.h"
 
 // Each kind's bounding box for the hierarchy, beside the intersection tests
@@ -11,6 +14,26 @@ struct Box {
     double lo[3];
     double hi[3];
 };
+
+// The box no point is in, and the growing of a box by a point or a box.
+inline Box emptyBox() {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    return Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}};
+}
+
+inline void includePoint(Box& box, const double p[3]) {
+    for (int a = 0; a < 3; ++a) {
+        box.lo[a] = std::min(box.lo[a], p[a]);
+        box.hi[a] = std::max(box.hi[a], p[a]);
+    }
+}
+
+inline void grow(Box& box, const Box& other) {
+    for (int a = 0; a < 3; ++a) {
+        box.lo[a] = std::min(box.lo[a], other.lo[a]);
+        box.hi[a] = std::max(box.hi[a], other.hi[a]);
+    }
+}
 
 // What the hierarchy may do with an object: put it in a box; put it in a box
 // that rays nearly parallel to its side test directly (cones); leave it to

@@ -58,22 +58,6 @@ struct Bounded : ObjectBounds {
     int32_t index = 0;
 };
 
-Box emptyBox() { return Box{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}; }
-
-void grow(Box& box, const Box& other) {
-    for (int a = 0; a < 3; ++a) {
-        box.lo[a] = std::min(box.lo[a], other.lo[a]);
-        box.hi[a] = std::max(box.hi[a], other.hi[a]);
-    }
-}
-
-void includePoint(Box& box, const double p[3]) {
-    for (int a = 0; a < 3; ++a) {
-        box.lo[a] = std::min(box.lo[a], p[a]);
-        box.hi[a] = std::max(box.hi[a], p[a]);
-    }
-}
-
 double halfArea(const Box& b) {
     const double dx = b.hi[0] - b.lo[0], dy = b.hi[1] - b.lo[1], dz = b.hi[2] - b.lo[2];
     return dx * dy + dy * dz + dz * dx;
@@ -275,9 +259,8 @@ void setEmpty(FourBoxes& boxes, int k) {
 }
 
 double surfaceOf(const Bvh::Node& node) {
-    const double dx = node.bounds[3] - node.bounds[0], dy = node.bounds[4] - node.bounds[1],
-                 dz = node.bounds[5] - node.bounds[2];
-    return dx * dy + dy * dz + dz * dx;
+    const float* b = node.bounds;
+    return halfArea(Box{{b[0], b[1], b[2]}, {b[3], b[4], b[5]}});
 }
 
 // A binary node's wide node: its two children, then, while a slot is free,
