@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // A three-component value used both as a point and as a direction.
 // Operations return new values; only normalize() and assignment change the
 // receiver. Arithmetic follows the written formulas term by term (no fused
@@ -16,10 +18,16 @@ public:
     Vector& operator=(const Vector&) = default;
     virtual ~Vector() = default;
 
-    double length() const;
+    double length() const { return std::sqrt(x * x + y * y + z * z); }
     // Divides each component by the length; a zero or not-a-number length
     // leaves the vector as it is.
-    void normalize();
+    void normalize() {
+        const double len = length();
+        if (len == 0.0 || std::isnan(len)) return;
+        x = x / len;
+        y = y / len;
+        z = z / len;
+    }
     double dot(const Vector& v) const { return x * v.x + y * v.y + z * v.z; }
     Vector cross(const Vector& v) const { return Vector(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x); }
     Vector operator+(const Vector& v) const { return Vector(x + v.x, y + v.y, z + v.z); }
