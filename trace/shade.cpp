@@ -81,8 +81,8 @@ Color shade(SceneObject object, Ray ray, Vector point, Vector normal, int depth,
     return shadeLeaving(object, ray, point, point, normal, depth, textureColor, selfIndex);
 }
 
-Color shadeLeaving(SceneObject object, Ray ray, Vector point, Vector outgoing, Vector normal, int depth,
-                   Color textureColor, int selfIndex) {
+Color shadeLeaving(const SceneObject& object, const Ray& ray, const Vector& point, const Vector& outgoing,
+                   const Vector& normal, int depth, const Color& textureColor, int selfIndex) {
     const Material& M = materials[object.material];
     const Vector& D = ray.direction;
     Color A(0.0, 0.0, 0.0, 0.0);

@@ -36,5 +36,5 @@ Color shade(SceneObject object, Ray ray, Vector point, Vector normal, int depth,
 // lights) taken from `outgoing` instead of `point`; the refracted ray still
 // leaves from `point`. For smooth triangles, whose shading surface lies a
 // little off the flat one.
-Color shadeLeaving(SceneObject object, Ray ray, Vector point, Vector outgoing, Vector normal, int depth,
-                   Color textureColor, int selfIndex);
+Color shadeLeaving(const SceneObject& object, const Ray& ray, const Vector& point, const Vector& outgoing,
+                   const Vector& normal, int depth, const Color& textureColor, int selfIndex);
