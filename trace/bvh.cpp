@@ -170,14 +170,17 @@ void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTa
         auto first = items.begin() + static_cast<long>(task.begin);
         auto last = items.begin() + static_cast<long>(task.end);
         bool split = false;
-        if (extent > 0.0 && std::isfinite(extent) && task.depth < maxSahDepth) {
+        // Centres are binned by a multiplication; a scale that overflows
+        // (an extent near the smallest doubles) leaves the node to the median.
+        const double binScale = binCount / extent;
+        if (extent > 0.0 && std::isfinite(extent) && std::isfinite(binScale) && task.depth < maxSahDepth) {
             // Binned surface area heuristic: the split that minimises
             // (area × count) summed over both sides.
             size_t counts[binCount] = {};
             Box bins[binCount];
             for (Box& b : bins) b = emptyBox();
             auto binOf = [&](const Bounded& b) {
-                const int k = static_cast<int>(binCount * (centroid(b, axis) - centres.lo[axis]) / extent);
+                const int k = static_cast<int>((centroid(b, axis) - centres.lo[axis]) * binScale);
                 return std::clamp(k, 0, binCount - 1);
             };
             {
