@@ -35,7 +35,12 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double smallestDirection = 1e-200;
 constexpr double largestDirection = 1e200;
 constexpr int leafSize = 2;
-constexpr int binCount = 16;
+// The area heuristic bins a node's centres into this many slots, twice as
+// many for nodes of many objects: finer splits there pay in every search,
+// and a few nodes carry the cost of the longer sweep.
+constexpr int fewBins = 16;
+constexpr int maxBins = 32;
+constexpr size_t manyBinsFrom = 16;
 constexpr int maxSahDepth = 48;
 // Nodes of at least this many objects are measured and binned on every
 // worker (at most this many).
@@ -172,22 +177,26 @@ void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTa
         bool split = false;
         // Centres are binned by a multiplication; a scale that overflows
         // (an extent near the smallest doubles) leaves the node to the median.
+        const int binCount = n >= manyBinsFrom ? maxBins : fewBins;
         const double binScale = binCount / extent;
         if (extent > 0.0 && std::isfinite(extent) && std::isfinite(binScale) && task.depth < maxSahDepth) {
             // Binned surface area heuristic: the split that minimises
             // (area × count) summed over both sides.
-            size_t counts[binCount] = {};
-            Box bins[binCount];
-            for (Box& b : bins) b = emptyBox();
+            size_t counts[maxBins] = {};
+            Box bins[maxBins];
+            for (int k = 0; k < binCount; ++k) bins[k] = emptyBox();
             auto binOf = [&](const Bounded& b) {
                 const int k = static_cast<int>((centroid(b, axis) - centres.lo[axis]) * binScale);
                 return std::clamp(k, 0, binCount - 1);
             };
             {
-                size_t partCounts[maxBuildParts][binCount] = {};
-                Box partBins[maxBuildParts][binCount];
+                size_t partCounts[maxBuildParts][maxBins];
+                Box partBins[maxBuildParts][maxBins];
                 inParts(task.begin, task.end, parts, [&](size_t from, size_t to, int part) {
-                    for (Box& b : partBins[part]) b = emptyBox();
+                    for (int k = 0; k < binCount; ++k) {
+                        partCounts[part][k] = 0;
+                        partBins[part][k] = emptyBox();
+                    }
                     for (size_t i = from; i < to; ++i) {
                         const int k = binOf(items[i]);
                         ++partCounts[part][k];
@@ -201,8 +210,8 @@ void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTa
                     }
                 }
             }
-            double rightArea[binCount];
-            size_t rightCount[binCount];
+            double rightArea[maxBins];
+            size_t rightCount[maxBins];
             Box acc = emptyBox();
             size_t count = 0;
             for (int k = binCount - 1; k > 0; --k) {
