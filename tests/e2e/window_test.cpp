@@ -50,7 +50,12 @@ protected:
         display_ = ":" + trim(readFile(dir_ + "/display.txt"));
     }
     void TearDown() override {
-        if (!glimmerPid_.empty()) runCommand("kill " + glimmerPid_ + " 2>/dev/null; sleep 0.2");
+        // A glimmer still running is ended, and its status awaited: the
+        // shell around it writes the status into the test's folder.
+        if (!glimmerPid_.empty()) {
+            runCommand("kill " + glimmerPid_ + " 2>/dev/null");
+            waitFor([&] { return !readFile(dir_ + "/status.txt").empty(); }, 5);
+        }
         holder_.reset();
         // Wait for the server to be gone, so none outlives its test.
         if (!xvfbPid_.empty()) {
