@@ -82,10 +82,6 @@ float roundedDown(double v) {
 
 float roundedUp(double v) { return -roundedDown(-v); }
 
-}  // namespace
-
-namespace {
-
 // The binary tree while it is built: node id 2·p + s is pairs[p].child[s].
 struct BinaryTree {
     std::vector<Bvh::NodePair> pairs;
@@ -101,10 +97,6 @@ struct BuildTask {
     int32_t node;
 };
 
-// Makes the tasks' subtrees in `tree`, splitting each task's items by the
-// binned surface area heuristic (a halving split where that finds none);
-// with `deferred`, a task of fewer than `deferBelow` items is handed there
-// instead, its node left to be filled in later.
 // Runs work(first, last, part) on `parts` slices of [begin, end), one per
 // thread, the calling thread taking the first.
 template <typename Work>
@@ -118,6 +110,10 @@ void inParts(size_t begin, size_t end, int parts, const Work& work) {
     for (std::thread& t : helpers) t.join();
 }
 
+// Makes the tasks' subtrees in `tree`, splitting each task's items by the
+// binned surface area heuristic (a halving split where that finds none);
+// with `deferred`, a task of fewer than `deferBelow` items is handed there
+// instead, its node left to be filled in later.
 void growTree(std::vector<Bounded>& items, BinaryTree& tree, std::vector<BuildTask> tasks,
               std::vector<BuildTask>* deferred, size_t deferBelow, int workers) {
     while (!tasks.empty()) {
