@@ -25,8 +25,19 @@ std::string trimmed(std::string s) {
 class WatchTest : public testing::Test {
 protected:
     void SetUp() override { dir_ = makeTempDir(); }
+    // The shell around glimmer writes its status into the test's folder:
+    // awaited, so nothing is written after the folder is removed.
     void TearDown() override {
-        if (!pid_.empty()) runCommand("kill -9 " + pid_ + " 2>/dev/null");
+        if (pid_.empty()) return;
+        runCommand("kill -9 " + pid_ + " 2>/dev/null");
+        awaitStatus();
+    }
+    // The exit status glimmer ended with, once its shell has written it.
+    std::string awaitStatus() {
+        for (int i = 0; i < 100 && readFile(path("status.txt")).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return trimmed(readFile(path("status.txt")));
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -133,10 +144,7 @@ TEST_F(WatchTest, TheImageFollowsEverySave) {
 
     // Ctrl-C ends it with 130 and leaves no temporary file.
     runCommand("kill -INT " + pid_);
-    for (int i = 0; i < 100 && readFile(path("status.txt")).empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(trimmed(readFile(path("status.txt"))), "130");
+    EXPECT_EQ(awaitStatus(), "130");
     pid_.clear();
     EXPECT_EQ(runCommand("ls -A " + dir_ + " | grep -c glimmer-").output, "0\n");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
