@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -142,50 +143,94 @@ bool Scanner::readNumber(double& value) {
     return true;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly: 10^22 < 2^53 · 2^22 is the
+// largest, since 10^k = 2^k · 5^k and 5^22 < 2^53 < 5^23.
+constexpr int maxExactPowerOfTen = 22;
+constexpr double exactPowersOfTen[maxExactPowerOfTen + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Integers up to 2^53 are exact doubles.
+constexpr uint64_t maxExactInteger = uint64_t{1} << 53;
+
+}  // namespace
+
 // The numbers scenes are made of are plain decimals, [sign] digits [.
 // digits] [e [sign] digits]. Where the text holds one, followed by a
 // character that cannot continue it, the library's reader consumes exactly
-// that number, and std::from_chars gives exactly its double, several times
-// faster than gathering it and calling strtod: both round the exact decimal
-// value to nearest, ties to even (the C library in its default rounding
-// mode, which the program never changes). Anything else (hexadecimal, inf,
-// nan, an exponent without digits, a value out of range) is left to the
-// general reader above.
+// that number, and we convert it ourselves: the C library rounds the exact
+// decimal value to the nearest double, ties to even (in its default rounding
+// mode, which the program never changes), and so does each of these:
+// - digits m · 10^e with m ≤ 2^53 and |e| ≤ 22: m and 10^|e| are exact
+//   doubles, so the one multiplication or division, which IEEE arithmetic
+//   rounds correctly, gives the nearest double to the exact value (the
+//   common case: scene numbers have a few digits);
+// - otherwise std::from_chars, which rounds the same way.
+// Anything else (hexadecimal, inf, nan, an exponent without digits, a value
+// out of range) is left to the general reader above.
 bool Scanner::readPlainDecimal(double& value) {
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const char* const begin = text_ + pos_;
     const char* const end = text_ + size_;
     const char* q = begin;
+    const bool negative = *q == '-';
     if (*q == '-' || *q == '+') ++q;
+    // The significant digits gathered while they fit in m (leading zeros
+    // are not significant), and the power of ten their last one stands for.
+    uint64_t m = 0;
+    bool exact = true;
+    long scale = 0;
+    auto gather = [&](char digit) {
+        if (m == 0 && digit == '0') return;
+        if (m > (maxExactInteger - 9) / 10) {
+            exact = false;
+            return;
+        }
+        m = 10 * m + static_cast<uint64_t>(digit - '0');
+    };
     const char* const mantissa = q;
-    while (q < end && isDigit(*q)) ++q;
+    while (q < end && isDigit(*q)) gather(*q++);
     bool digits = q > mantissa;
     if (q - mantissa == 1 && *mantissa == '0' && q < end && lower(*q) == 'x') return false;  // hexadecimal
     if (q < end && *q == '.') {
         const char* const fraction = ++q;
-        while (q < end && isDigit(*q)) ++q;
+        while (q < end && isDigit(*q)) {
+            gather(*q++);
+            --scale;
+        }
         digits = digits || q > fraction;
     }
     if (!digits) return false;
     if (q < end && lower(*q) == 'e') {
         const char* e = q + 1;
+        const bool negativeExponent = e < end && *e == '-';
         if (e < end && (*e == '+' || *e == '-')) ++e;
         const char* const exponent = e;
-        while (e < end && isDigit(*e)) ++e;
+        long written = 0;
+        for (; e < end && isDigit(*e); ++e) written = written < 100000 ? 10 * written + (*e - '0') : written;
         if (e == exponent) return false;  // "1e", "1e+": the general reader knows what they consume
+        scale += negativeExponent ? -written : written;
         q = e;
     }
-    const char* const first = *begin == '+' ? begin + 1 : begin;  // from_chars takes no plus sign
-    double parsed = 0.0;
-    const auto [stop, error] = std::from_chars(first, q, parsed, std::chars_format::general);
-    if (error != std::errc() || stop != q) return false;
-    value = parsed;
+    if (exact && m == 0) {
+        value = negative ? -0.0 : 0.0;
+    } else if (exact && scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen) {
+        const double magnitude = scale >= 0 ? static_cast<double>(m) * exactPowersOfTen[scale]
+                                            : static_cast<double>(m) / exactPowersOfTen[-scale];
+        value = negative ? -magnitude : magnitude;
+    } else {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+        const char* const first = *begin == '+' ? begin + 1 : begin;  // from_chars takes no plus sign
+        double parsed = 0.0;
+        const auto [stop, error] = std::from_chars(first, q, parsed, std::chars_format::general);
+        if (error != std::errc() || stop != q) return false;
+        value = parsed;
+#else
+        return false;
+#endif
+    }
     pos_ = static_cast<size_t>(q - text_);
     return true;
-#else
-    static_cast<void>(value);
-    return false;
-#endif
 }
 
 Scanner::Match Scanner::scan(const char* pattern, double* const* out) {

@@ -135,8 +135,9 @@ TEST(Scanner, MatchesTheLibraryOnRandomText) {
     }
 }
 
-// Decimal numbers of every shape the fast conversion takes (long mantissas,
-// halfway cases, huge and tiny exponents, subnormals), against fscanf.
+// Decimal numbers of every shape the fast conversions take (short and long
+// mantissas, the edges of the exact-double path, halfway cases, huge and
+// tiny exponents, subnormals), against fscanf.
 TEST(Scanner, ReadsDecimalNumbersAsTheLibraryDoes) {
     std::mt19937_64 random(4242);
     const char* fixed[] = {"0.1",
@@ -154,7 +155,23 @@ TEST(Scanner, ReadsDecimalNumbersAsTheLibraryDoes) {
                            "5.",
                            "-.5e+2",
                            "123456789012345678901234567890e-10",
-                           "0.30000000000000001665334536937734810635447502136230468750"};
+                           "0.30000000000000001665334536937734810635447502136230468750",
+                           "9007199254740992",
+                           "9007199254740992e22",
+                           "9007199254740992e-22",
+                           "9007199254740992e23",
+                           "1e22",
+                           "1e23",
+                           "1e-22",
+                           "1e-23",
+                           "0.0000000000000000000001",
+                           "0.00000000000000000000001",
+                           "000000000000000000000000000000001.25",
+                           "1.0000000000000000000000000000",
+                           "-0",
+                           "-0e400",
+                           "0e-99999999999999999999",
+                           "-12.5e-00000000000000000000001"};
     for (const char* text : fixed) expectSame("%lf", text);
     for (int round = 0; round < 20000; ++round) {
         std::string text = round % 3 == 0 ? "-" : round % 7 == 0 ? "+" : "";
@@ -162,6 +179,7 @@ TEST(Scanner, ReadsDecimalNumbersAsTheLibraryDoes) {
         for (int i = 0; i < digits; ++i) text.push_back(static_cast<char>('0' + random() % 10));
         if (round % 2 == 0) text.insert(text.size() - random() % text.size(), ".");
         if (round % 4 == 0) text += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+        if (round % 4 == 1) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
         expectSame("%lf", text);
         if (HasFatalFailure()) return;
     }
