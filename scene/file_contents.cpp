@@ -4,12 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "scene/startup_table.h"
+
 FileRead readDescriptorContents(int fd, size_t limit, std::vector<char>& out) {
     out.clear();
+    // A regular file's size is known: room for all of it at once, in huge
+    // pages where the system gives them, instead of growing (and copying)
+    // the buffer over and over.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        out.reserve(std::min(static_cast<size_t>(info.st_size), limit));
+        preferHugePages(out.data(), out.capacity());
+    }
     char chunk[65536];
     for (;;) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
