@@ -95,7 +95,7 @@ bool runRenderStages(bool waitForWindow, const std::function<void()>& afterReadi
 
     const uint32_t t0 = millisecondClock();
     std::printf("[reading data]\n");
-    const bool sceneRead = readScene(dataFileName);
+    const bool sceneRead = readScene(dataFileName, renderWorkers);
     if (afterReading) afterReading();
 
     const uint32_t t1 = millisecondClock();

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     const auto readStart = std::chrono::steady_clock::now();
-    if (!readScene(argv[1])) return 1;
+    if (!readScene(argv[1], renderWorkers)) return 1;
     const double readMs = 1000.0 * secondsSince(readStart);
 
     double buildMs = 0.0;

@@ -38,6 +38,8 @@ public:
     size_t lastWordStart() const { return wordStart_; }
     bool atEnd() const { return pos_ >= size_; }
     size_t position() const { return pos_; }
+    // Continues reading at `pos` (at most the text's size).
+    void moveTo(size_t pos) { pos_ = pos < size_ ? pos : size_; }
     // The character at the current position, or -1 at the end.
     int peek() const { return atEnd() ? -1 : static_cast<unsigned char>(text_[pos_]); }
     const char* text() const { return text_; }

@@ -3,19 +3,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "scene/file_contents.h"
 #include "scene/printable.h"
 #include "scene/scanner.h"
 #include "scene/scene_tables.h"
+#include "scene/startup_table.h"
 #include "scene/texture_table.h"
 
 namespace {
@@ -31,6 +36,14 @@ constexpr size_t maxSceneFileBytes = size_t{256} << 20;
 constexpr size_t maxIncludeDepth = 16;
 // The longest file name an include statement may give.
 constexpr size_t maxIncludeName = 4095;
+// A scene is read in parts on several threads only when each part has at
+// least this many bytes; smaller ones read faster than a thread starts.
+constexpr size_t minPartBytes = size_t{256} << 10;
+// The reader's own part (the first) is this many times as long as a
+// helper's: a helper reads into fresh memory, which costs it more per
+// statement than the reader pays for reading into its tables and then
+// storing what the helpers read.
+constexpr double readerShare = 1.2;
 
 // Tells which line of the text a position is on; positions must be asked in
 // increasing order, so counting stays one pass over the text.
@@ -101,6 +114,104 @@ struct ReadingState {
 std::vector<std::string> looked;
 bool opened = false;
 
+// How a statement is read. The first five read nothing but their own text
+// and store into the tables and reading state afterwards, so they can be
+// read ahead (below); the others look at files or write the camera as they
+// read.
+enum class Form : uint8_t { primitive, material, translate, light, comment, eye, image, texture, include };
+
+struct Statement {
+    std::string_view keyword;
+    Form form;
+    ObjectType kind;  // of a primitive
+};
+
+// Every keyword the format knows.
+constexpr Statement statements[] = {
+    {"eye", Form::eye, {}},
+    {"translate", Form::translate, {}},
+    {"image", Form::image, {}},
+    {"light_position", Form::light, {}},
+    {"material", Form::material, {}},
+    {"texture", Form::texture, {}},
+    // Ours: the statements of another file, read in this one's place.
+    {"include", Form::include, {}},
+    {"sphere", Form::primitive, typeEllipsoid},
+    {"squished_sphere", Form::primitive, typeEllipsoid},
+    {"textured_sphere", Form::primitive, typeTexturedSphere},
+    {"cylinder", Form::primitive, typeCylinder},
+    {"cone", Form::primitive, typeCone},
+    {"triangle", Form::primitive, typeTriangle},
+    {"smooth_triangle", Form::primitive, typeSmoothTriangle},
+    {"textured_triangle", Form::primitive, typeTexturedTriangle},
+    {"smooth_textured_triangle", Form::primitive, typeSmoothTexturedTriangle},
+    // Comments: the rest of the line is skipped like any statement's.
+    {"#", Form::comment, {}},
+    {"/*", Form::comment, {}},
+};
+
+const Statement* statementFor(const std::string& word) {
+    for (const Statement& st : statements) {
+        if (st.keyword == word) return &st;
+    }
+    return nullptr;
+}
+
+// Reading a large scene in parts. A statement's reading depends only on
+// where in the text it begins: its keyword, its values, where it ends and
+// what it reports are the same whatever came before (only storing it
+// depends on the state: the current material, the translation, the tables'
+// fill). So a helper thread can read the statements of a later part of the
+// text ahead, guessing that one begins at the start of the part's first line
+// and again after each line it cannot read ahead. The reader, arriving at a
+// position where a helper read a statement, is in step with it from there:
+// it stores the statements read ahead, one after the other, exactly as if it
+// had read them itself. A guess that was wrong is simply never arrived at.
+// What a helper cannot read ahead (the statements that open files or write
+// the camera, and any statement that would report something) it leaves to
+// the reader.
+struct AheadStatement {
+    size_t start;      // where reading it began (before the blanks ahead of its keyword)
+    size_t wordStart;  // its keyword
+    size_t end;        // where the next statement's reading begins
+    const Statement* statement;
+    uint32_t value;  // its values: which of the part's objects, materials or points
+};
+
+struct AheadPart {
+    size_t begin = 0, end = 0;  // statements beginning in [begin, end) are read ahead
+    std::vector<AheadStatement> statements;
+    std::vector<SceneObject> objects;
+    std::vector<Material> materials;
+    std::vector<Vector> points;
+    std::thread helper;
+    void finish() {
+        if (helper.joinable()) helper.join();
+    }
+};
+
+// The parts of one text, and how far the reader has come through their
+// statements.
+struct AheadReading {
+    std::vector<AheadPart> parts;
+    size_t part = 0;  // the first part the reader has not passed
+    size_t next = 0;  // the first of its statements not behind the reader
+    ~AheadReading() {
+        for (AheadPart& p : parts) p.finish();
+    }
+};
+
+// A statement read ahead was read completely, so making its slot a copy of
+// its record gives the slot the values reading in place would have given it
+// (a slot holds its start-up contents until its statement is read). A copy
+// is constructed, not assigned: assigning a Color cuts components above 1,
+// reading them in place does not.
+template <typename Record>
+void storeRecord(Record& slot, const Record& record) {
+    std::destroy_at(&slot);
+    std::construct_at(&slot, record);
+}
+
 class SceneReader {
 public:
     SceneReader(const char* text, size_t size, const char* sourceName, ReadingState& shared)
@@ -113,21 +224,33 @@ public:
     // Reads every statement; false when a word is not a keyword (reading
     // stops, in this file and in those that include it).
     bool readStatements();
-    // The whole scene: its statements, then the summary and the warnings.
-    bool run();
+    // The whole scene: its statements, then the summary and the warnings;
+    // in `parts` parts, each after the first read ahead by a helper thread.
+    bool run(int parts);
+    // On a helper thread: reads ahead the statements beginning in the part.
+    void readAhead(AheadPart& part);
 
 private:
     using Names = std::initializer_list<const char*>;
 
-    bool statement(const std::string& word);
-    void primitive(const std::string& keyword, ObjectType type);
-    void eyeStatement();
-    void translateStatement();
-    void imageStatement();
+    void statement(const Statement& st);
+    // Each statement that can be read ahead: stores the given values, or
+    // reads them first when none are given.
+    void primitive(std::string_view keyword, ObjectType type, const SceneObject* ahead);
+    void translateStatement(const Vector* ahead);
+    void material(const Material* ahead);
+    void lightPosition(const Vector* ahead);
     void comment();
-    void material();
+    // Reading alone, into the given record.
+    void readPrimitive(std::string_view keyword, ObjectType type, SceneObject& o);
+    void readMaterial(Material& m);
+    void readPoint(Vector& v);
+    bool readOneAhead(const Statement& st, AheadPart& part, uint32_t& value);
+    // Stores the statements read ahead that begin where the reader stands.
+    void catchUp();
+    void eyeStatement();
+    void imageStatement();
     void texture();
-    void lightPosition();
     void include();
 
     // Applies one pattern; when it does not match completely, says where on
@@ -137,7 +260,7 @@ private:
     void reportMismatch(Names names, const Scanner::Match& m);
     std::string describeNext() const;
     void diagnose(size_t pos, const std::string& message);
-    int statementLine() { return lines_.lineAt(scanner_.lastWordStart()); }
+    int statementLine() { return lines_.lineAt(statementStart_); }
     std::string texturePath(const std::string& name) const;
     void warn(const Place& place, const std::string& message) const;
     void warnAboutThePicture() const;
@@ -148,8 +271,12 @@ private:
     const char* sourceName_;
     std::string shownName_;  // sourceName_ as it may be printed
     std::string keyword_;
+    size_t statementStart_ = 0;  // the current statement's keyword
     bool statementReported_ = false;
     ReadingState& shared_;
+    AheadReading* ahead_ = nullptr;  // the statements helpers read ahead
+    bool readingAhead_ = false;      // on a helper: nothing is reported or stored
+    bool failed_ = false;            // a statement read ahead did not match its pattern
 };
 
 void SceneReader::diagnose(size_t pos, const std::string& message) {
@@ -193,6 +320,10 @@ void SceneReader::reportMismatch(Names names, const Scanner::Match& m) {
 void SceneReader::scan(const char* pattern, Names names, std::initializer_list<double*> out) {
     const Scanner::Match m = scanner_.scan(pattern, out.begin());
     if (m.complete) return;
+    if (readingAhead_) {
+        failed_ = true;
+        return;
+    }
     // A missing opening brace is harmless on its own; it gets its own line
     // and the values are still checked.
     const bool isBrace = m.failedAt[0] == '{';
@@ -202,12 +333,17 @@ void SceneReader::scan(const char* pattern, Names names, std::initializer_list<d
 
 bool SceneReader::readStatements() {
     std::string word;
-    while (scanner_.readWord(word)) {
+    while (true) {
+        if (ahead_ != nullptr) catchUp();
+        if (!scanner_.readWord(word)) break;
         keyword_ = word;
+        statementStart_ = scanner_.lastWordStart();
         statementReported_ = false;
-        if (!statement(word)) {
+        if (const Statement* st = statementFor(word)) {
+            statement(*st);
+        } else {
             std::printf("unrecognized keyword %s\n", printable(word).c_str());
-            diagnose(scanner_.lastWordStart(), "unrecognized keyword '" + shortened(word) + "': reading stops here");
+            diagnose(statementStart_, "unrecognized keyword '" + shortened(word) + "': reading stops here");
             shared_.stopped = true;
         }
         if (shared_.stopped) return false;
@@ -216,9 +352,140 @@ bool SceneReader::readStatements() {
     return true;
 }
 
-bool SceneReader::run() {
+void SceneReader::catchUp() {
+    AheadReading& a = *ahead_;
+    while (a.part < a.parts.size()) {
+        AheadPart& part = a.parts[a.part];
+        const size_t at = scanner_.position();
+        if (at < part.begin) return;
+        part.finish();
+        const std::vector<AheadStatement>& read = part.statements;
+        while (a.next < read.size() && read[a.next].start < at) ++a.next;
+        if (a.next == read.size()) {
+            ++a.part;
+            a.next = 0;
+            continue;
+        }
+        if (read[a.next].start != at) return;
+        // In step: the statements that follow one another from here.
+        do {
+            const AheadStatement& s = read[a.next];
+            statementStart_ = s.wordStart;
+            const Statement& st = *s.statement;
+            switch (st.form) {
+            case Form::primitive:
+                primitive(st.keyword, st.kind, &part.objects[s.value]);
+                break;
+            case Form::material:
+                material(&part.materials[s.value]);
+                break;
+            case Form::translate:
+                translateStatement(&part.points[s.value]);
+                break;
+            case Form::light:
+                lightPosition(&part.points[s.value]);
+                break;
+            default:
+                break;
+            }
+        } while (++a.next < read.size() && read[a.next].start == read[a.next - 1].end);
+        scanner_.moveTo(read[a.next - 1].end);
+    }
+}
+
+// Reads one statement's values into the part's tables; false when it cannot
+// be read ahead.
+bool SceneReader::readOneAhead(const Statement& st, AheadPart& part, uint32_t& value) {
+    switch (st.form) {
+    case Form::primitive:
+        value = static_cast<uint32_t>(part.objects.size());
+        readPrimitive(st.keyword, st.kind, part.objects.emplace_back());
+        break;
+    case Form::material:
+        value = static_cast<uint32_t>(part.materials.size());
+        readMaterial(part.materials.emplace_back());
+        break;
+    case Form::translate:
+    case Form::light:
+        value = static_cast<uint32_t>(part.points.size());
+        readPoint(part.points.emplace_back());
+        break;
+    case Form::comment:
+        comment();
+        break;
+    default:
+        return false;
+    }
+    return !failed_;
+}
+
+void SceneReader::readAhead(AheadPart& part) {
+    readingAhead_ = true;
+    // Room for every object the part could hold, in huge pages where the
+    // system gives them (thousands of small page faults would cost as much as
+    // the reading).
+    part.objects.reserve(std::min<size_t>(maxObjects, (part.end - part.begin) / 16 + 1));
+    preferHugePages(part.objects.data(), part.objects.capacity() * sizeof(SceneObject));
+    const char* const text = scanner_.text();
+    std::string word;
+    size_t at = part.begin;
+    while (at < part.end) {
+        scanner_.moveTo(at);
+        if (!scanner_.readWord(word)) break;
+        AheadStatement s{at, scanner_.lastWordStart(), 0, statementFor(word), 0};
+        failed_ = false;
+        const size_t objects = part.objects.size(), materials = part.materials.size(), points = part.points.size();
+        if (s.statement == nullptr || !readOneAhead(*s.statement, part, s.value)) {
+            // Not read ahead: take up the next line.
+            part.objects.resize(objects);
+            part.materials.resize(materials);
+            part.points.resize(points);
+            const void* nl = std::memchr(text + s.wordStart, '\n', scanner_.size() - s.wordStart);
+            at = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - text) + 1 : scanner_.size();
+            continue;
+        }
+        scanner_.skipLine(lineBufferSize);
+        s.end = scanner_.position();
+        part.statements.push_back(s);
+        at = s.end;
+    }
+}
+
+bool SceneReader::run(int parts) {
     lightCount = 0;
+    // Each part after the first begins at a line start; a helper reads it
+    // ahead with a reader of its own.
+    AheadReading ahead;
+    const char* const text = scanner_.text();
+    const size_t size = scanner_.size();
+    const double shares = readerShare + (parts - 1);
+    for (int k = 1; k < parts; ++k) {
+        const size_t cut = static_cast<size_t>(static_cast<double>(size) * (readerShare + (k - 1)) / shares);
+        const void* nl = std::memchr(text + cut, '\n', size - cut);
+        const size_t begin = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - text) + 1 : size;
+        if (begin >= size) break;
+        if (!ahead.parts.empty()) {
+            if (begin <= ahead.parts.back().begin) continue;
+            ahead.parts.back().end = begin;
+        }
+        AheadPart& part = ahead.parts.emplace_back();
+        part.begin = begin;
+        part.end = size;
+    }
+    for (AheadPart& part : ahead.parts) {
+        try {
+            part.helper = std::thread([&part, text, size] {
+                ReadingState unused;
+                SceneReader helper(text, size, "", unused);
+                helper.readAhead(part);
+            });
+        } catch (const std::system_error&) {
+            // No thread: the reader reads this part itself.
+        }
+    }
+    if (!ahead.parts.empty()) ahead_ = &ahead;
     const bool complete = readStatements();
+    ahead_ = nullptr;
     if (complete) std::printf("Read %d objects; %d lights\n", objectCount, lightCount);
     warnAboutThePicture();
     return complete && !shared_.includeFailed;
@@ -284,46 +551,36 @@ void SceneReader::warnAboutThePicture() const {
     }
 }
 
-bool SceneReader::statement(const std::string& word) {
-    // Every keyword the format knows: a primitive statement stores its kind;
-    // the others are read by their own member (comments by none).
-    struct Statement {
-        std::string_view keyword;
-        void (SceneReader::*read)();
-        ObjectType kind;
-    };
-    static constexpr Statement statements[] = {
-        {"eye", &SceneReader::eyeStatement, {}},
-        {"translate", &SceneReader::translateStatement, {}},
-        {"image", &SceneReader::imageStatement, {}},
-        {"light_position", &SceneReader::lightPosition, {}},
-        {"material", &SceneReader::material, {}},
-        {"texture", &SceneReader::texture, {}},
-        // Ours: the statements of another file, read in this one's place.
-        {"include", &SceneReader::include, {}},
-        {"sphere", nullptr, typeEllipsoid},
-        {"squished_sphere", nullptr, typeEllipsoid},
-        {"textured_sphere", nullptr, typeTexturedSphere},
-        {"cylinder", nullptr, typeCylinder},
-        {"cone", nullptr, typeCone},
-        {"triangle", nullptr, typeTriangle},
-        {"smooth_triangle", nullptr, typeSmoothTriangle},
-        {"textured_triangle", nullptr, typeTexturedTriangle},
-        {"smooth_textured_triangle", nullptr, typeSmoothTexturedTriangle},
-        // Comments: the rest of the line is skipped like any statement's.
-        {"#", &SceneReader::comment, {}},
-        {"/*", &SceneReader::comment, {}},
-    };
-    for (const Statement& st : statements) {
-        if (st.keyword != word) continue;
-        if (st.read != nullptr) {
-            (this->*st.read)();
-        } else {
-            primitive(word, st.kind);
-        }
-        return true;
+void SceneReader::statement(const Statement& st) {
+    switch (st.form) {
+    case Form::primitive:
+        primitive(st.keyword, st.kind, nullptr);
+        break;
+    case Form::material:
+        material(nullptr);
+        break;
+    case Form::translate:
+        translateStatement(nullptr);
+        break;
+    case Form::light:
+        lightPosition(nullptr);
+        break;
+    case Form::comment:
+        comment();
+        break;
+    case Form::eye:
+        eyeStatement();
+        break;
+    case Form::image:
+        imageStatement();
+        break;
+    case Form::texture:
+        texture();
+        break;
+    case Form::include:
+        include();
+        break;
     }
-    return false;
 }
 
 // A comment runs to the end of its line only as far as the rest of a line is
@@ -336,6 +593,10 @@ void SceneReader::comment() {
     const size_t rest =
         end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - (text + at)) + 1 : scanner_.size() - at;
     if (rest > lineBufferSize - 1) {
+        if (readingAhead_) {
+            failed_ = true;
+            return;
+        }
         warn(here(), "comment longer than " + std::to_string(lineBufferSize - 1) + " characters after its '" +
                          keyword_ + "': the rest of the line is read as statements");
     }
@@ -347,9 +608,17 @@ void SceneReader::eyeStatement() {
     scan("%lf %lf %lf", {"x", "y", "z"}, {&eye.x, &eye.y, &eye.z});
 }
 
-void SceneReader::translateStatement() {
+void SceneReader::readPoint(Vector& v) {
     brace();
-    scan("%lf %lf %lf", {"x", "y", "z"}, {&shared_.translation.x, &shared_.translation.y, &shared_.translation.z});
+    scan("%lf %lf %lf", {"x", "y", "z"}, {&v.x, &v.y, &v.z});
+}
+
+void SceneReader::translateStatement(const Vector* ahead) {
+    if (ahead != nullptr) {
+        storeRecord(shared_.translation, *ahead);
+    } else {
+        readPoint(shared_.translation);
+    }
 }
 
 void SceneReader::imageStatement() {
@@ -363,7 +632,7 @@ void SceneReader::imageStatement() {
     }
 }
 
-void SceneReader::lightPosition() {
+void SceneReader::lightPosition(const Vector* ahead) {
     Vector scratch;
     const bool full = lightCount >= maxLights;
     if (full && !shared_.lightsFullReported) {
@@ -372,12 +641,15 @@ void SceneReader::lightPosition() {
         shared_.lightsFullReported = true;
     }
     Vector& light = full ? scratch : lightPositions[lightCount];
-    brace();
-    scan("%lf %lf %lf", {"x", "y", "z"}, {&light.x, &light.y, &light.z});
+    if (ahead != nullptr) {
+        storeRecord(light, *ahead);
+    } else {
+        readPoint(light);
+    }
     if (!full) ++lightCount;
 }
 
-void SceneReader::material() {
+void SceneReader::material(const Material* ahead) {
     Material scratch;
     const bool full = shared_.materialsRead >= maxMaterials;
     if (full && !shared_.materialsFullReported) {
@@ -387,6 +659,15 @@ void SceneReader::material() {
     }
     if (!full) shared_.currentMaterial = shared_.materialsRead;
     Material& m = full ? scratch : materials[shared_.materialsRead];
+    if (ahead != nullptr) {
+        storeRecord(m, *ahead);
+    } else {
+        readMaterial(m);
+    }
+    if (!full) ++shared_.materialsRead;
+}
+
+void SceneReader::readMaterial(Material& m) {
     brace();
     scan("<%lf %lf %lf> ", {"surface red", "surface green", "surface blue"},
          {&m.surfaceColor.r, &m.surfaceColor.g, &m.surfaceColor.b});
@@ -396,7 +677,6 @@ void SceneReader::material() {
          {&m.ambient, &m.diffuse, &m.specular, &m.shininess});
     scan("%lf", {"transparency"}, {&m.transparency});
     scan(" <%lf %lf>", {"inside refraction index", "outside refraction index"}, {&m.insideIndex, &m.outsideIndex});
-    if (!full) ++shared_.materialsRead;
 }
 
 // A texture name is looked up as given (relative to the working directory);
@@ -512,24 +792,35 @@ void SceneReader::texture() {
     }
 }
 
-void SceneReader::primitive(const std::string& keyword, ObjectType type) {
+void SceneReader::primitive(std::string_view keyword, ObjectType type, const SceneObject* ahead) {
     if (shared_.firstPrimitive.line == 0) shared_.firstPrimitive = here();
     if ((type == typeSmoothTriangle || type == typeSmoothTexturedTriangle) && shared_.smoothTriangles++ == 0) {
         shared_.firstSmooth = here();
     }
     const bool full = objectCount >= maxObjects;
     if (full && !shared_.objectsFullReported) {
-        warn(here(), "too many objects: this " + keyword + " and later primitives are not stored (at most " +
-                         std::to_string(maxObjects) + ")");
+        warn(here(), "too many objects: this " + std::string(keyword) +
+                         " and later primitives are not stored (at most " + std::to_string(maxObjects) + ")");
         shared_.objectsFullReported = true;
     }
     // Past the table's capacity a statement is still read, into a record
     // that is then dropped.
     if (full) shared_.overflow = SceneObject();
     SceneObject& o = full ? shared_.overflow : objects[objectCount];
-    o.type = type;
+    if (ahead != nullptr) {
+        if (!full) storeRecord(o, *ahead);
+    } else {
+        readPrimitive(keyword, type, o);
+    }
     o.material = shared_.currentMaterial;
     o.texture = isTextured(type) ? shared_.currentTexture : -1;
+    if (full) return;
+    applyTranslation(shared_.translation);
+    ++objectCount;
+}
+
+void SceneReader::readPrimitive(std::string_view keyword, ObjectType type, SceneObject& o) {
+    o.type = type;
     brace();
 
     const Names centre = {"centre x", "centre y", "centre z"};
@@ -601,36 +892,33 @@ void SceneReader::primitive(const std::string& keyword, ObjectType type) {
         });
         break;
     }
-    if (full) return;
-    applyTranslation(shared_.translation);
-    ++objectCount;
 }
 
 }  // namespace
 
 namespace {
 
-bool readSceneFrom(const char* text, size_t size, const char* sourceName, const struct stat* identity) {
+bool readSceneFrom(const char* text, size_t size, const char* sourceName, const struct stat* identity, int parts) {
     ReadingState state;
     state.chain.push_back(ReadingState::Open{printable(sourceName), identity != nullptr,
                                              identity != nullptr ? identity->st_dev : 0,
                                              identity != nullptr ? identity->st_ino : 0});
     SceneReader reader(text, size, sourceName, state);
-    return reader.run();
+    return reader.run(parts);
 }
 
 }  // namespace
 
-bool readSceneText(const char* text, size_t size, const char* sourceName) {
+bool readSceneText(const char* text, size_t size, const char* sourceName, int parts) {
     looked.clear();
-    return readSceneFrom(text, size, sourceName, nullptr);
+    return readSceneFrom(text, size, sourceName, nullptr, parts);
 }
 
 const std::vector<std::string>& sceneFilesLookedAt() { return looked; }
 
 bool sceneFileOpened() { return opened; }
 
-bool readScene(const char* fileName) {
+bool readScene(const char* fileName, int workers) {
     looked.assign(1, fileName);
     std::vector<char> text;
     const FileRead read = readFileContents(fileName, maxSceneFileBytes, text);
@@ -647,5 +935,6 @@ bool readScene(const char* fileName) {
     }
     struct stat identity;
     const bool identified = stat(fileName, &identity) == 0;
-    return readSceneFrom(text.data(), text.size(), fileName, identified ? &identity : nullptr);
+    const int parts = static_cast<int>(std::min<size_t>(std::max(workers, 1), text.size() / minPartBytes + 1));
+    return readSceneFrom(text.data(), text.size(), fileName, identified ? &identity : nullptr, parts);
 }

@@ -10,8 +10,9 @@
 // stays); otherwise prints the "Read N objects; M lights" summary and
 // returns true. Problems the format lets through silently (values that do
 // not match their statement's punctuation, missing texture files) are
-// reported on standard error as FILE:LINE: messages.
-bool readScene(const char* fileName);
+// reported on standard error as FILE:LINE: messages. A large scene is read
+// on up to `workers` threads, with the same outcome as on one.
+bool readScene(const char* fileName, int workers = 1);
 
 // Whether the last readScene could open its file (false also when it was
 // too large to read).
@@ -19,7 +20,10 @@ bool sceneFileOpened();
 
 // The same for scene text already in memory; `sourceName` names it in
 // diagnostics and is the folder its includes and textures are found from.
-bool readSceneText(const char* text, size_t size, const char* sourceName);
+// With `parts` > 1 the text is read in that many parts, each after the
+// first read ahead on a thread of its own, whatever its size (so tests can
+// compare it with reading on one thread).
+bool readSceneText(const char* text, size_t size, const char* sourceName, int parts = 1);
 
 // Our extension of the format, `include { FILE }`: the statements of FILE,
 // found beside the file that names it, read as if they stood in its place
