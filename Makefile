@@ -30,7 +30,7 @@ test: deps format-check
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz
-	ctest --preset tsan -R WindowTest
+	ctest --preset tsan -R "WindowTest|LargeSceneReadOnEveryWorker"
 	ctest --preset release -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
 	$(MAKE) web-test

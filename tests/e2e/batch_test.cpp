@@ -198,6 +198,31 @@ TEST_F(BatchTest, PngByName) {
               std::string::npos);
 }
 
+// A scene of a megabyte is read in parts on every worker: the same
+// console lines and the same image bytes as on one.
+TEST_F(BatchTest, LargeSceneReadOnEveryWorker) {
+    std::string scene = smallScene();
+    auto number = [](double v) { return std::to_string(v); };
+    for (int i = 0; i < 12000; ++i) {
+        if (i % 1500 == 0) {
+            scene += "material { <0." + std::to_string(i / 1500) + " 0.4 1.5> <1 1 1> <0.2 0.6 0.3 9> 0 <1 1> }\n";
+            scene += "translate { 0 0 0." + std::to_string(i / 1500) + " }\n";
+        }
+        const double x = i % 100 * 0.02 - 1, y = i / 100 * 0.02 - 1.2;
+        scene += "triangle { <" + number(x) + ", " + number(y) + ", 1>, <" + number(x) + ", " + number(y + 0.02) +
+                 ", 1.01>, <" + number(x + 0.02) + ", " + number(y) + ", 1.02> }\n";
+    }
+    writeFile(dir_ + "/large.scn", scene);
+    const CommandResult one = run("24 large.scn out.ppm", "env -u DISPLAY GLIMMER_THREADS=1");
+    const std::string image = readFile(dir_ + "/out.ppm");
+    const CommandResult three = run("24 large.scn out.ppm", "env -u DISPLAY GLIMMER_THREADS=3");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(three.status, 0);
+    EXPECT_EQ(maskTimings(three.output), maskTimings(one.output));
+    EXPECT_NE(one.output.find("Read 12003 objects; 2 lights"), std::string::npos);
+    EXPECT_EQ(readFile(dir_ + "/out.ppm"), image);
+}
+
 // The image reaches its name by a rename: an existing file keeps its
 // permission bits, a link keeps pointing at the image, and no temporary file
 // is left behind.
