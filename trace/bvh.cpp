@@ -330,7 +330,7 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye, int wo
     objects_ = objects;
     count_ = count;
     wide_.clear();
-    leaves_.clear();
+    indices_.clear();
     unbounded_.clear();
     coneSlopes_.clear();
     coneIndices_.clear();
@@ -418,20 +418,7 @@ void Bvh::build(const SceneObject* objects, int count, const Vector& eye, int wo
         }
         tree.indices.insert(tree.indices.end(), sub.indices.begin(), sub.indices.end());
     }
-    leaves_.resize(tree.indices.size());
-    for (size_t k = 0; k < tree.indices.size(); ++k) {
-        LeafEntry& e = leaves_[k];
-        const SceneObject& o = objects[tree.indices[k]];
-        e.object = tree.indices[k];
-        e.flatTriangle = o.type == typeTriangle || o.type == typeTexturedTriangle;
-        const Vector* from[4] = {&o.faceNormal, &o.vertices[0], &o.vertices[1], &o.vertices[2]};
-        double* to[4] = {e.normal, e.corner0, e.corner1, e.corner2};
-        for (int v = 0; v < 4; ++v) {
-            to[v][0] = from[v]->x;
-            to[v][1] = from[v]->y;
-            to[v][2] = from[v]->z;
-        }
-    }
+    indices_ = std::move(tree.indices);
     // The whole tree's box, tested as the only one of four.
     for (int k = 1; k < 4; ++k) setEmpty(rootBox_, k);
     setBox(rootBox_, 0, tree.node(0).bounds);
@@ -508,30 +495,16 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
     double bestT = 0.0;
     int bestIndex = 0;
     Hit hit;
-    // A lower index wins a tie, as it does when objects are tested in
-    // table order.
-    auto limitFor = [&](int i) { return found && i < bestIndex ? std::nextafter(bestT, infinity) : bestT; };
-    auto accept = [&](int i) {
-        found = true;
-        bestT = hit.t;
-        bestIndex = i;
-        nearest.hit = hit;
-    };
     auto consider = [&](int i) {
-        if (intersectObject(ray, objects_[i], i == skipIndex, SearchState{found, limitFor(i)}, hit)) accept(i);
-    };
-    // A flat triangle is tested whether the ray skips it or not, as
-    // intersectObject does.
-    auto considerLeaf = [&](const LeafEntry& e) {
-        if (!e.flatTriangle) {
-            consider(e.object);
-            return;
+        // A lower index wins a tie, as it does when objects are tested in
+        // table order.
+        const double limit = found && i < bestIndex ? std::nextafter(bestT, infinity) : bestT;
+        if (intersectObject(ray, objects_[i], i == skipIndex, SearchState{found, limit}, hit)) {
+            found = true;
+            bestT = hit.t;
+            bestIndex = i;
+            nearest.hit = hit;
         }
-        const Vector N(e.normal[0], e.normal[1], e.normal[2]);
-        const Vector v0(e.corner0[0], e.corner0[1], e.corner0[2]);
-        const Vector v1(e.corner1[0], e.corner1[1], e.corner1[2]);
-        const Vector v2(e.corner2[0], e.corner2[1], e.corner2[2]);
-        if (intersectTriangleCorners(ray, N, v0, v1, v2, SearchState{found, limitFor(e.object)}, hit)) accept(e.object);
     };
     for (const int32_t i : unbounded_) consider(i);
     threadCounters.directTests += unbounded_.size();
@@ -564,7 +537,7 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
             const Pending current = stack[--top];
             if (found && current.entry > bestT) continue;
             if (current.count > 0) {
-                for (int32_t k = 0; k < current.count; ++k) considerLeaf(leaves_[current.index + k]);
+                for (int32_t k = 0; k < current.count; ++k) consider(indices_[current.index + k]);
                 continue;
             }
             const WideNode& w = wide_[static_cast<size_t>(current.index)];

@@ -46,7 +46,7 @@ public:
     // A node of the binary tree the builder makes, 32 bytes: the box in
     // floats rounded outwards (bounds[0..2] the low corner, bounds[3..5] the
     // high one). An interior node's children are a pair of nodes; a leaf
-    // holds `count` objects from leaves_[index].
+    // holds `count` objects from indices_[index].
     struct Node {
         float bounds[6];
         int32_t index;
@@ -59,26 +59,12 @@ public:
     // What the search walks: the binary tree collapsed into nodes of up to
     // four children (a node's children, the largest opened), whose boxes one
     // vector operation tests together. A child is a wide node (count 0), a
-    // leaf of `count` objects from leaves_[index], or no child (count −1,
+    // leaf of `count` objects from indices_[index], or no child (count −1,
     // a box no ray enters).
     struct alignas(64) WideNode {
         FourBoxes boxes;
         int32_t index[4];
         int32_t count[4];
-    };
-
-    // A leaf's object, grouped by leaf. A flat triangle's geometry is copied
-    // in (the search reads these entries one after another instead of
-    // records far apart in the table); other kinds are read from the table.
-    // The first cache line holds what rejects most candidates: the plane
-    // (normal and first corner).
-    struct alignas(64) LeafEntry {
-        double normal[3];
-        double corner0[3];
-        int32_t object;
-        int32_t flatTriangle;
-        double corner1[3];
-        double corner2[3];
     };
 
 private:
@@ -92,7 +78,7 @@ private:
     int count_ = 0;
     FourBoxes rootBox_{};               // the whole tree's box in slot 0, no box in the others
     std::vector<WideNode> wide_;        // the tree searched; the root is wide_[0]
-    std::vector<LeafEntry> leaves_;     // the leaves' objects
+    std::vector<int32_t> indices_;      // object indices, grouped by leaf
     std::vector<int32_t> unbounded_;    // objects every ray tests, in table order
     std::vector<int32_t> coneIndices_;  // bounded cones by increasing k2
     std::vector<double> coneSlopes_;    // their k2, for the binary search

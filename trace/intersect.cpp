@@ -130,10 +130,13 @@ bool intersectCone(const Ray& ray, const SceneObject& o, const SearchState& s, H
 // t = −(O·N − V0·N) / (D·N). The point is inside when the areas of the three
 // sub-triangles it makes with the edges add up to the whole (each weight is
 // a sub-area over the area); outside, the sum exceeds 1.
-bool intersectTriangleCorners(const Ray& ray, const Vector& N, const Vector& v0, const Vector& v1, const Vector& v2,
-                              const SearchState& s, Hit& hit) {
+bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit) {
     const Vector& O = ray.origin;
     const Vector& D = ray.direction;
+    const Vector& N = o.faceNormal;
+    const Vector& v0 = o.vertices[0];
+    const Vector& v1 = o.vertices[1];
+    const Vector& v2 = o.vertices[2];
     const double denom = D.dot(N);
     if (denom == 0.0) return false;
     const double t = -(O.dot(N) - v0.dot(N)) / denom;
@@ -160,10 +163,6 @@ bool intersectTriangleCorners(const Ray& ray, const Vector& N, const Vector& v0,
     hit.w1 = w1;
     hit.w2 = w2;
     return true;
-}
-
-bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit) {
-    return intersectTriangleCorners(ray, o.faceNormal, o.vertices[0], o.vertices[1], o.vertices[2], s, hit);
 }
 
 bool intersectObject(const Ray& ray, const SceneObject& o, bool skip, const SearchState& s, Hit& hit) {

@@ -38,10 +38,6 @@ bool intersectEllipsoid(const Ray& ray, const SceneObject& o, const SearchState&
 bool intersectCylinder(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
 bool intersectCone(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
 bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& s, Hit& hit);
-// The same on what it reads of the record: the face's unit normal and the
-// corners.
-bool intersectTriangleCorners(const Ray& ray, const Vector& N, const Vector& v0, const Vector& v1, const Vector& v2,
-                              const SearchState& s, Hit& hit);
 
 // Runs the test that matches the object's type; `skip` says whether the ray
 // ignores this object (flat triangles are tested regardless; smooth
