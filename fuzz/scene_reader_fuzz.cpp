@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the scene reader, and checks on the same text that
-// the scanner converts and stops exactly where the C library's fscanf does.
+// the scanner converts and stops exactly where the C library's fscanf does,
+// and that reading it in parts gives what reading it whole gives.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,11 +41,25 @@ void compareWithLibrary(const uint8_t* data, size_t size) {
     }
 }
 
+// Reading in parts, the later ones read ahead on helper threads, must give
+// what reading on one thread gives.
+void compareParts(const uint8_t* data, size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    resetSceneTables();
+    const bool whole = readSceneText(text, size, "fuzz.scn");
+    const std::string tables = sceneTablesAsBytes();
+    resetSceneTables();
+    const bool parts = readSceneText(text, size, "fuzz.scn", 3);
+    if (parts != whole || sceneTablesAsBytes() != tables) {
+        std::fprintf(stderr, "reading in parts differs from reading on one thread\n");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compareWithLibrary(data, size);
-    resetSceneTables();
-    readSceneText(reinterpret_cast<const char*>(data), size, "fuzz.scn");
+    compareParts(data, size);
     return 0;
 }

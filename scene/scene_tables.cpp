@@ -1,5 +1,7 @@
 #include "scene/scene_tables.h"
 
+#include <string>
+
 #include "scene/startup_table.h"
 #include "scene/texture_table.h"
 
@@ -58,4 +60,51 @@ void resetSceneTables() {
     eye = Vector();
     imagePlane = ImagePlane();
     textures.clear();
+}
+
+std::string sceneTablesAsBytes() {
+    std::string bytes;
+    auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    auto putVector = [&](const Vector& v) {
+        put(v.x);
+        put(v.y);
+        put(v.z);
+    };
+    auto putColor = [&](const Color& c) {
+        put(c.r);
+        put(c.g);
+        put(c.b);
+        put(c.alpha);
+    };
+    put(objectCount);
+    for (int i = 0; i < objectCount; ++i) {
+        const SceneObject& o = objects[i];
+        put(o.type);
+        put(o.material);
+        put(o.texture);
+        putVector(Vector(o.center.x, o.center.y, o.center.z));
+        put(o.radius);
+        putVector(Vector(o.radii.x, o.radii.y, o.radii.z));
+        put(o.height);
+        for (int k = 0; k < 3; ++k) {
+            putVector(o.vertices[k]);
+            putVector(o.normals[k]);
+            put(o.texU[k]);
+            put(o.texV[k]);
+        }
+        putVector(o.faceNormal);
+    }
+    for (const Material& m : materials) {
+        putColor(m.surfaceColor);
+        putColor(m.specularColor);
+        for (double v : {m.ambient, m.diffuse, m.specular, m.shininess, m.transparency, m.insideIndex, m.outsideIndex})
+            put(v);
+    }
+    put(lightCount);
+    for (const Vector& v : lightPositions) putVector(v);
+    putVector(eye);
+    for (const Vector* c : {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3})
+        putVector(*c);
+    put(textures.count);
+    return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "math/color.h"
 #include "math/vector.h"
@@ -114,3 +115,9 @@ void resetSceneTables();
 // Counts the resets; what is derived from the tables records the count it
 // was derived at, and is stale once the count has moved on.
 uint64_t tablesGeneration();
+
+// Everything reading a scene writes (the counts, every stored object,
+// material and light, the camera, the texture count), as bytes, so that
+// -0.0 and not-a-number compare too: for tests and fuzzing that compare two
+// readings of one text.
+std::string sceneTablesAsBytes();

@@ -13,59 +13,9 @@
 
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
-#include "scene/texture_table.h"
 #include "test_support.h"
 
 namespace {
-
-// Everything reading writes, as bytes (so that -0.0 and not-a-number
-// compare too).
-std::string tablesAsBytes() {
-    std::string bytes;
-    auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
-    auto putVector = [&](const Vector& v) {
-        put(v.x);
-        put(v.y);
-        put(v.z);
-    };
-    auto putColor = [&](const Color& c) {
-        put(c.r);
-        put(c.g);
-        put(c.b);
-        put(c.alpha);
-    };
-    put(objectCount);
-    for (int i = 0; i < objectCount; ++i) {
-        const SceneObject& o = objects[i];
-        put(o.type);
-        put(o.material);
-        put(o.texture);
-        putVector(Vector(o.center.x, o.center.y, o.center.z));
-        put(o.radius);
-        putVector(Vector(o.radii.x, o.radii.y, o.radii.z));
-        put(o.height);
-        for (int k = 0; k < 3; ++k) {
-            putVector(o.vertices[k]);
-            putVector(o.normals[k]);
-            put(o.texU[k]);
-            put(o.texV[k]);
-        }
-        putVector(o.faceNormal);
-    }
-    for (const Material& m : materials) {
-        putColor(m.surfaceColor);
-        putColor(m.specularColor);
-        for (double v : {m.ambient, m.diffuse, m.specular, m.shininess, m.transparency, m.insideIndex, m.outsideIndex})
-            put(v);
-    }
-    put(lightCount);
-    for (const Vector& v : lightPositions) putVector(v);
-    putVector(eye);
-    for (const Vector* c : {&imagePlane.corner0, &imagePlane.corner1, &imagePlane.corner2, &imagePlane.corner3})
-        putVector(*c);
-    put(textures.count);
-    return bytes;
-}
 
 struct Reading {
     bool result = false;
@@ -81,7 +31,7 @@ Reading readInParts(const std::string& text, const std::string& name, int parts)
     std::fflush(stdout);
     r.err = testing::internal::GetCapturedStderr();
     r.out = testing::internal::GetCapturedStdout();
-    r.tables = tablesAsBytes();
+    r.tables = sceneTablesAsBytes();
     return r;
 }
 
