@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -475,9 +476,13 @@ bool SceneReader::run(int parts) {
     for (AheadPart& part : ahead.parts) {
         try {
             part.helper = std::thread([&part, text, size] {
-                ReadingState unused;
-                SceneReader helper(text, size, "", unused);
-                helper.readAhead(part);
+                try {
+                    ReadingState unused;
+                    SceneReader helper(text, size, "", unused);
+                    helper.readAhead(part);
+                } catch (const std::bad_alloc&) {
+                    part.statements.clear();  // out of memory: the reader reads it all
+                }
             });
         } catch (const std::system_error&) {
             // No thread: the reader reads this part itself.
@@ -935,6 +940,6 @@ bool readScene(const char* fileName, int workers) {
     }
     struct stat identity;
     const bool identified = stat(fileName, &identity) == 0;
-    const int parts = static_cast<int>(std::min<size_t>(std::max(workers, 1), text.size() / minPartBytes + 1));
+    const int parts = static_cast<int>(std::clamp<size_t>(text.size() / minPartBytes, 1, std::max(workers, 1)));
     return readSceneFrom(text.data(), text.size(), fileName, identified ? &identity : nullptr, parts);
 }
