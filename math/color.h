@@ -25,7 +25,7 @@ public:
 
     // Only values that compare greater than 1.0 change: 1.0, negatives and
     // not-a-number stay.
-    void clamp() {
+    [[gnu::always_inline]] void clamp() {
         if (r > 1.0) r = 1.0;
         if (g > 1.0) g = 1.0;
         if (b > 1.0) b = 1.0;
