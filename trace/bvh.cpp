@@ -534,32 +534,37 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
         double tRoot[4];
         if (testBoxes(slab, rootBox_, tRoot) & 1) stack[top++] = Pending{0, 0, tRoot[0]};
         while (top > 0) {
-            const Pending current = stack[--top];
-            if (found && current.entry > bestT) continue;
-            if (current.count > 0) {
-                for (int32_t k = 0; k < current.count; ++k) consider(indices_[current.index + k]);
-                continue;
-            }
-            const WideNode& w = wide_[static_cast<size_t>(current.index)];
-            double t[4];
-            const int entered = testBoxes(slab, w.boxes, t);
-            // The children entered, nearest first (a few insertions), pushed
-            // so that the nearest is on top.
-            int order[4];
-            int n = 0;
-            for (int bits = entered; bits != 0; bits &= bits - 1) {
-                const int k = std::countr_zero(static_cast<unsigned>(bits));
-                if (found && t[k] > bestT) continue;
-                int at = n++;
-                while (at > 0 && t[order[at - 1]] > t[k]) {
-                    order[at] = order[at - 1];
-                    --at;
+            Pending current = stack[--top];
+            // Down the tree, each time into the nearest child entered; the
+            // others wait on the stack.
+            for (;;) {
+                if (found && current.entry > bestT) break;
+                if (current.count > 0) {
+                    for (int32_t k = 0; k < current.count; ++k) consider(indices_[current.index + k]);
+                    break;
                 }
-                order[at] = k;
-            }
-            while (n > 0) {
-                const int k = order[--n];
-                stack[top++] = Pending{w.index[k], w.count[k], t[k]};
+                const WideNode& w = wide_[static_cast<size_t>(current.index)];
+                double t[4];
+                const int entered = testBoxes(slab, w.boxes, t);
+                // The children entered, nearest first (a few insertions).
+                int order[4];
+                int n = 0;
+                for (int bits = entered; bits != 0; bits &= bits - 1) {
+                    const int k = std::countr_zero(static_cast<unsigned>(bits));
+                    if (found && t[k] > bestT) continue;
+                    int at = n++;
+                    while (at > 0 && t[order[at - 1]] > t[k]) {
+                        order[at] = order[at - 1];
+                        --at;
+                    }
+                    order[at] = k;
+                }
+                if (n == 0) break;
+                while (n > 1) {
+                    const int k = order[--n];
+                    stack[top++] = Pending{w.index[k], w.count[k], t[k]};
+                }
+                current = Pending{w.index[order[0]], w.count[order[0]], t[order[0]]};
             }
         }
     }
