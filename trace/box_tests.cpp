@@ -5,6 +5,7 @@
 namespace {
 
 BoxTestPath widestAvailable() {
+    if (boxTestPathAvailable(BoxTestPath::wasmSimd)) return BoxTestPath::wasmSimd;
     if (boxTestPathAvailable(BoxTestPath::avx2)) return BoxTestPath::avx2;
     if (boxTestPathAvailable(BoxTestPath::sse2)) return BoxTestPath::sse2;
     return BoxTestPath::portable;
@@ -28,6 +29,12 @@ bool boxTestPathAvailable(BoxTestPath path) {
 #ifdef GLINTBOX_X86
         __builtin_cpu_init();  // may run before the library's own initialisation
         return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    case BoxTestPath::wasmSimd:
+#ifdef GLINTBOX_WASM_SIMD
+        return true;  // the build asks for it; a browser without it does not load the module
 #else
         return false;
 #endif

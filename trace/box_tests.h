@@ -9,6 +9,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define GLINTBOX_X86 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define GLINTBOX_WASM_SIMD 1
 #endif
 
 // The slab test of four boxes at once, for the hierarchy's four-wide nodes.
@@ -128,7 +131,40 @@ __attribute__((target("avx2"))) inline int avx2BoxTest(const SlabRay& r, const F
 
 #endif
 
-enum class BoxTestPath { portable, sse2, avx2 };
+#ifdef GLINTBOX_WASM_SIMD
+
+// WebAssembly's 128-bit vectors, two boxes per operation as in SSE2. Its
+// pmax(a, b) is a < b ? b : a and pmin(a, b) is b < a ? b : a to the letter,
+// so pmax(lo, x) is x > lo ? x : lo and pmin(hi, x) is x < hi ? x : hi
+// (the running value kept when x is not a number), and its ordered
+// comparisons are false for not-a-number. (Its max and min are not: they
+// return not-a-number.)
+inline int wasmSimdBoxTest(const SlabRay& r, const FourBoxes& b, double t[4]) {
+    int mask = 0;
+    for (int half = 0; half < 2; ++half) {
+        auto slab = [&](int a, int side) {
+            const v128_t bound = wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(b.bound[side][a] + 2 * half));
+            return wasm_f64x2_mul(wasm_f64x2_sub(bound, wasm_f64x2_splat(r.origin[a])), wasm_f64x2_splat(r.inverse[a]));
+        };
+        const v128_t nearX = slab(0, r.nearSide[0]), farX = slab(0, 1 - r.nearSide[0]);
+        const v128_t nearY = slab(1, r.nearSide[1]), farY = slab(1, 1 - r.nearSide[1]);
+        const v128_t nearZ = slab(2, r.nearSide[2]), farZ = slab(2, 1 - r.nearSide[2]);
+        const v128_t lo = wasm_f64x2_pmax(
+            wasm_f64x2_pmax(wasm_f64x2_pmax(wasm_f64x2_splat(-std::numeric_limits<double>::infinity()), nearX), nearY),
+            nearZ);
+        const v128_t hi = wasm_f64x2_pmin(
+            wasm_f64x2_pmin(wasm_f64x2_pmin(wasm_f64x2_splat(std::numeric_limits<double>::infinity()), farX), farY),
+            farZ);
+        wasm_v128_store(t + 2 * half, lo);
+        const v128_t entered = wasm_v128_and(wasm_f64x2_le(lo, hi), wasm_f64x2_gt(hi, wasm_f64x2_splat(hitEpsilon)));
+        mask |= static_cast<int>(wasm_i64x2_bitmask(entered)) << (2 * half);
+    }
+    return mask;
+}
+
+#endif
+
+enum class BoxTestPath { portable, sse2, avx2, wasmSimd };
 
 // Whether this processor (and this build) can run a path.
 bool boxTestPathAvailable(BoxTestPath path);

@@ -472,8 +472,11 @@ bool Bvh::findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const {
     case BoxTestPath::sse2:
         return search<sse2BoxTest>(ray, skipIndex, nearest);
     case BoxTestPath::portable:
+    case BoxTestPath::wasmSimd:
         break;
     }
+#elif defined(GLINTBOX_WASM_SIMD)
+    if (boxTestPath() == BoxTestPath::wasmSimd) return search<wasmSimdBoxTest>(ray, skipIndex, nearest);
 #endif
     return search<portableBoxTest>(ray, skipIndex, nearest);
 }
