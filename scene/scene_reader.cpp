@@ -234,7 +234,9 @@ public:
 private:
     using Names = std::initializer_list<const char*>;
 
-    void statement(const Statement& st);
+    // Reads a statement and stores it; with `part`, stores the one a helper
+    // read ahead there (its values at `value`).
+    void statement(const Statement& st, const AheadPart* part = nullptr, uint32_t value = 0);
     // Each statement that can be read ahead: stores the given values, or
     // reads them first when none are given.
     void primitive(std::string_view keyword, ObjectType type, const SceneObject* ahead);
@@ -372,23 +374,7 @@ void SceneReader::catchUp() {
         do {
             const AheadStatement& s = read[a.next];
             statementStart_ = s.wordStart;
-            const Statement& st = *s.statement;
-            switch (st.form) {
-            case Form::primitive:
-                primitive(st.keyword, st.kind, &part.objects[s.value]);
-                break;
-            case Form::material:
-                material(&part.materials[s.value]);
-                break;
-            case Form::translate:
-                translateStatement(&part.points[s.value]);
-                break;
-            case Form::light:
-                lightPosition(&part.points[s.value]);
-                break;
-            default:
-                break;
-            }
+            statement(*s.statement, &part, s.value);
         } while (++a.next < read.size() && read[a.next].start == read[a.next - 1].end);
         scanner_.moveTo(read[a.next - 1].end);
     }
@@ -556,22 +542,22 @@ void SceneReader::warnAboutThePicture() const {
     }
 }
 
-void SceneReader::statement(const Statement& st) {
+void SceneReader::statement(const Statement& st, const AheadPart* part, uint32_t value) {
     switch (st.form) {
     case Form::primitive:
-        primitive(st.keyword, st.kind, nullptr);
+        primitive(st.keyword, st.kind, part != nullptr ? &part->objects[value] : nullptr);
         break;
     case Form::material:
-        material(nullptr);
+        material(part != nullptr ? &part->materials[value] : nullptr);
         break;
     case Form::translate:
-        translateStatement(nullptr);
+        translateStatement(part != nullptr ? &part->points[value] : nullptr);
         break;
     case Form::light:
-        lightPosition(nullptr);
+        lightPosition(part != nullptr ? &part->points[value] : nullptr);
         break;
     case Form::comment:
-        comment();
+        if (part == nullptr) comment();  // one read ahead had nothing to say
         break;
     case Form::eye:
         eyeStatement();
