@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/image_file.h"
-#include "app/render_state.h"
-#include "scene/printable.h"
+#include "app/image_target.h"
+#include "render/console_lines.h"
+#include "render/render_state.h"
 #include "scene/scene_tables.h"
+#include "util/printable.h"
+
+char dataFileName[fileNameCapacity];
+char imageFileName[fileNameCapacity];
 
 namespace {
 
@@ -128,8 +132,7 @@ void applyCommandLine(const CommandLine& c) {
     drawSmoothTriangles = c.smooth;
     std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile);
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile);
-    std::printf("Raytracing from file %s into %s at [%dx%d]\n", printable(dataFileName).c_str(),
-                printable(imageFileName).c_str(), imageWidth, imageHeight);
+    printBanner(dataFileName, imageFileName, imageWidth, imageHeight);
 }
 
 int renderWorkerCount(const char* setting, int defaultCount, std::string& note) {
@@ -144,22 +147,4 @@ int renderWorkerCount(const char* setting, int defaultCount, std::string& note) 
     note = "GLIMMER_THREADS='" + printable(setting) + "' ignored: it must be a whole number from 1 to " +
            std::to_string(maxRenderWorkers) + "; using " + std::to_string(defaultCount);
     return defaultCount;
-}
-
-std::string formatSeconds(uint32_t milliseconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%u.%u", milliseconds / 1000u, milliseconds % 1000u);
-    return text;
-}
-
-uint32_t elapsedMilliseconds(uint32_t start, uint32_t end) { return end - start; }
-
-void printTimings(uint32_t started, uint32_t renderStarted, uint32_t renderEnded, uint32_t ended) {
-    std::printf("[printing time status]\n");
-    std::printf(" Completed everything including I/O in %s seconds.\n",
-                formatSeconds(elapsedMilliseconds(started, ended)).c_str());
-    std::printf(" Completed rendering in %s seconds\n",
-                formatSeconds(elapsedMilliseconds(renderStarted, renderEnded)).c_str());
-    std::printf("[exiting thread]\n");
-    std::fflush(stdout);
 }

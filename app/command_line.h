@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "app/render_state.h"
+#include "render/render_state.h"
 
 // What the command line asks for.
 struct CommandLine {
@@ -19,6 +18,11 @@ struct CommandLine {
     const char* dataFile = nullptr;
     const char* imageFile = nullptr;
 };
+
+// The scene and image files of the run, as the command line gave them.
+constexpr int fileNameCapacity = 260;  // 259 characters and the NUL
+extern char dataFileName[fileNameCapacity];
+extern char imageFileName[fileNameCapacity];
 
 constexpr int minResolution = 2;
 constexpr int maxResolution = maxImageSize;
@@ -41,15 +45,3 @@ void applyCommandLine(const CommandLine& commandLine);
 // `defaultCount` (an empty value counts as unset); a
 // setting that is not used is explained in `note` (for standard error).
 int renderWorkerCount(const char* setting, int defaultCount, std::string& note);
-
-// Elapsed milliseconds as the timing lines print them: seconds, a point,
-// then the remaining milliseconds without leading zeros (1062 → "1.62").
-std::string formatSeconds(uint32_t milliseconds);
-
-// Milliseconds from `start` to `end` on the wrapping 32-bit clock.
-uint32_t elapsedMilliseconds(uint32_t start, uint32_t end);
-
-// The run's last lines: "[printing time status]", the two timing lines
-// (from `started` to `ended` for everything, from `renderStarted` to
-// `renderEnded` for the rendering) and "[exiting thread]".
-void printTimings(uint32_t started, uint32_t renderStarted, uint32_t renderEnded, uint32_t ended);

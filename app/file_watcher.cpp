@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/paths.h"
+
 namespace {
 
 // Everything that can leave a file different: written (each write, and the
@@ -16,14 +18,6 @@ namespace {
 // touched. A queue overflow counts as a change of everything.
 constexpr uint32_t watchedEvents =
     IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB;
-
-// A path split into its folder and its name in it.
-std::pair<std::string, std::string> split(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {".", path};
-    if (slash == 0) return {"/", path.substr(1)};
-    return {path.substr(0, slash), path.substr(slash + 1)};
-}
 
 }  // namespace
 
@@ -41,13 +35,11 @@ void FileWatcher::watch(const std::vector<std::string>& files) {
     std::map<std::string, std::set<std::string>> wanted;
     for (const std::string& file : files) {
         if (file.empty()) continue;
-        auto [folder, name] = split(file);
-        wanted[folder].insert(name);
+        wanted[folderOf(file)].emplace(baseName(file));
         // A link's target changes without the link changing.
         char resolved[PATH_MAX];
         if (realpath(file.c_str(), resolved) != nullptr && file != resolved) {
-            auto [targetFolder, targetName] = split(resolved);
-            wanted[targetFolder].insert(targetName);
+            wanted[folderOf(resolved)].emplace(baseName(resolved));
         }
     }
     const std::lock_guard<std::mutex> lock(mutex_);

@@ -6,12 +6,14 @@
 #include <string>
 #include <thread>
 
+#include "app/batch.h"
 #include "app/command_line.h"
-#include "app/image_file.h"
+#include "app/image_target.h"
 #include "app/preview_window.h"
-#include "app/render_state.h"
 #include "app/render_thread.h"
+#include "app/signals.h"
 #include "app/watch_loop.h"
+#include "render/render_state.h"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

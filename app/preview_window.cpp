@@ -8,12 +8,13 @@
 
 #include <cstdio>
 
-#include "app/image_file.h"
-#include "app/platform.h"
-#include "app/preview_drawing.h"
-#include "app/render_state.h"
 #include "app/render_thread.h"
 #include "app/watch_loop.h"
+#include "app/window_keys.h"
+#include "render/preview_drawing.h"
+#include "render/render_state.h"
+#include "util/clock.h"
+#include "util/safe_file.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ bool watching = false;
 // the display usable, kept open from then on: an X server whose last client
 // leaves resets itself and drops connections made meanwhile, so closing it
 // before the toolkit connects could cost the window.
-Display* watchDisplay = nullptr;
-bool watchingWindow = false;
+Display* destructionDisplay = nullptr;
+bool destructionSubscribed = false;
 
 class GLCanvas : public PreviewCanvas {
 public:
@@ -44,21 +45,21 @@ public:
     void vertex(int x, int y) override { glVertex2i(x, y); }
 };
 
-void close();
+void endProgram();
 
-void watchForDestruction() {
+void subscribeToDestruction() {
     const Window window = glXGetCurrentDrawable();
-    if (watchingWindow || watchDisplay == nullptr || window == 0) return;
-    XSelectInput(watchDisplay, window, StructureNotifyMask);
-    XFlush(watchDisplay);
-    watchingWindow = true;
+    if (destructionSubscribed || destructionDisplay == nullptr || window == 0) return;
+    XSelectInput(destructionDisplay, window, StructureNotifyMask);
+    XFlush(destructionDisplay);
+    destructionSubscribed = true;
 }
 
 bool windowDestroyed() {
-    if (!watchingWindow) return false;
-    while (XPending(watchDisplay) > 0) {
+    if (!destructionSubscribed) return false;
+    while (XPending(destructionDisplay) > 0) {
         XEvent event;
-        XNextEvent(watchDisplay, &event);
+        XNextEvent(destructionDisplay, &event);
         if (event.type == DestroyNotify) return true;
     }
     return false;
@@ -68,12 +69,12 @@ bool windowDestroyed() {
 // raced the destruction) ends the run as the destruction itself does; the
 // toolkit's own handler would end it with another status.
 int onXError(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) close();
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) endProgram();
     return 0;
 }
 
 void display() {
-    watchForDestruction();
+    subscribeToDestruction();
     windowShown = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     GLCanvas canvas;
@@ -91,7 +92,7 @@ void reshape(int, int) {
 void keyboard(unsigned char key, int, int) {
     switch (keyAction(key, watching)) {
     case KeyAction::close:
-        close();
+        endProgram();
         break;
     case KeyAction::rerender:
         requestRerender();
@@ -103,7 +104,7 @@ void keyboard(unsigned char key, int, int) {
 }
 
 void idle() {
-    if (windowDestroyed()) close();
+    if (windowDestroyed()) endProgram();
     const IdleAction action = previewIdle(previewMemory);
     if (action.redisplay) glutPostRedisplay();
     if (action.pauseMs > 0) sleepMilliseconds(action.pauseMs);
@@ -114,8 +115,8 @@ void idle() {
 // is doing: nothing of the run needs tearing down but a half-written image's
 // temporary file. The status is the one batch mode would give: 1 until the
 // image has been written.
-void close() {
-    removeImageTemporary();
+void endProgram() {
+    removePendingTemporary();
     std::fflush(stdout);
     _exit(runExitStatus());
 }
@@ -142,7 +143,7 @@ void initWindow(int argc, char** argv) {
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
     glutIdleFunc(idle);
-    glutCloseFunc(close);
+    glutCloseFunc(endProgram);
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ bool displayAvailable() {
         if (visual != nullptr) XFree(visual);
     }
     if (usable) {
-        watchDisplay = display;
+        destructionDisplay = display;
     } else {
         XCloseDisplay(display);
     }

@@ -10,13 +10,13 @@
 
 #include "app/command_line.h"
 #include "app/file_watcher.h"
-#include "app/platform.h"
-#include "app/render_state.h"
 #include "app/render_thread.h"
-#include "scene/printable.h"
-#include "scene/scene_reader.h"
+#include "render/render_state.h"
+#include "scene/file_lookup.h"
 #include "scene/scene_tables.h"
 #include "trace/trace.h"
+#include "util/clock.h"
+#include "util/printable.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ int watchAndRender(bool waitForWindow) {
     FileWatcher watcher;
     if (!watcher.usable()) {
         std::fprintf(stderr, "glimmer: cannot watch files (%s); rendering once\n", watcher.problem().c_str());
-        runRenderStages(waitForWindow);
+        runGlimmerRender(waitForWindow);
         return runExitStatus();
     }
     watcher.watch({dataFileName});
@@ -92,7 +92,7 @@ int watchAndRender(bool waitForWindow) {
         bool completed = false;
         const bool waitHere = first && waitForWindow;
         std::thread render([&] {
-            completed = runRenderStages(waitHere, [&] { watcher.watch(filesToWatch()); });
+            completed = runGlimmerRender(waitHere, [&] { watcher.watch(filesToWatch()); });
             finished = true;
         });
         first = false;

@@ -2,7 +2,7 @@
 // a number of triangles (at least 1000), forest-N, spheres-N or mirrors.
 #include <cstdio>
 
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
 
 int main(int argc, char** argv) {
     std::FILE* f = argc == 3 ? std::fopen(argv[2], "w") : nullptr;

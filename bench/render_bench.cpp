@@ -4,28 +4,16 @@
 // anti-aliasing), or only the given rows with one ray per pixel, through the
 // hierarchy or (with "linear") through the linear search. Prints one line of
 // key=value figures for scripts/bench.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/render_loop.h"
-#include "app/render_state.h"
-#include "scene/scene_reader.h"
+#include "render/render_driver.h"
+#include "render/render_state.h"
 #include "scene/scene_tables.h"
 #include "trace/nearest.h"
-#include "trace/prepare.h"
 #include "trace/trace.h"
-
-namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -43,33 +31,29 @@ int main(int argc, char** argv) {
         }
     }
     imageWidth = imageHeight = std::atoi(argv[2]);
-    std::string note;
-    renderWorkers = renderWorkerCount(std::getenv("GLIMMER_THREADS"), 1, note);
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
-    const auto readStart = std::chrono::steady_clock::now();
-    if (!readScene(argv[1], renderWorkers)) return 1;
-    const double readMs = 1000.0 * secondsSince(readStart);
-
-    double buildMs = 0.0;
-    if (!linear) {
-        const auto start = std::chrono::steady_clock::now();
-        prepareScene(renderWorkers);
-        buildMs = 1000.0 * secondsSince(start);
-    }
-    const auto start = std::chrono::steady_clock::now();
+    const char* threads = std::getenv("GLIMMER_THREADS");
+    RenderJob job;
+    job.sceneFile = argv[1];
+    job.workers = threads != nullptr && std::atoi(threads) > 0 ? std::atoi(threads) : 1;
+    job.prepare = !linear;
+    RenderHooks hooks;
     double checksum = 0.0;
     if (firstRow >= 0) {
-        for (int y = firstRow; y < firstRow + rowCount && y < imageHeight; ++y) {
-            for (int x = 0; x < imageWidth; ++x) checksum += trace(primaryRay(x, y), 1, -1).color.r;
-        }
-    } else {
-        renderImage();
+        hooks.passes = [&] {
+            for (int y = firstRow; y < firstRow + rowCount && y < imageHeight; ++y) {
+                for (int x = 0; x < imageWidth; ++x) checksum += trace(primaryRay(x, y), 1, -1).color.r;
+            }
+            return true;
+        };
     }
-    const double seconds = secondsSince(start);
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    const RenderOutcome outcome = renderScene(job, hooks);
+    if (!outcome.sceneRead) return 1;
+    const double seconds = outcome.times.renderMs / 1000.0;
     std::fprintf(stderr,
                  "objects=%d read_ms=%.2f build_ms=%.2f render_s=%.4f rays=%llu rays_per_s=%.0f checksum=%.17g\n",
-                 objectCount, readMs, buildMs, seconds, static_cast<unsigned long long>(raysTraced()),
-                 raysTraced() / seconds, checksum);
+                 objectCount, outcome.times.readMs, outcome.times.prepareMs, seconds,
+                 static_cast<unsigned long long>(raysTraced()), raysTraced() / seconds, checksum);
     return 0;
 }

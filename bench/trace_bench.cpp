@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/render_loop.h"
-#include "app/render_state.h"
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
+#include "render/render_loop.h"
+#include "render/render_state.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
 #include "trace/bvh.h"

@@ -7,7 +7,7 @@
 
 #include "kit/look_at.h"
 #include "kit/mesh_to_scene.h"
-#include "scene/printable.h"
+#include "util/printable.h"
 
 namespace {
 

@@ -29,8 +29,6 @@ bool unit(Vector& v) {
     return isFinite(v);
 }
 
-bool same(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 }  // namespace
 
 bool lookAt(const LookAtRequest& r, LookAtView& view, std::string& problem) {
@@ -91,7 +89,7 @@ bool lookAt(const LookAtRequest& r, LookAtView& view, std::string& problem) {
             return false;
         }
     }
-    if (same(view.corners[0], view.corners[1]) || same(view.corners[0], view.corners[3]) || same(centre, view.eye)) {
+    if (view.corners[0] == view.corners[1] || view.corners[0] == view.corners[3] || centre == view.eye) {
         problem =
             "--distance or --fov: the image rectangle is too small to tell its corners (or its centre and "
             "the eye) apart";

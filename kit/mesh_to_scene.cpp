@@ -16,8 +16,10 @@
 #include "kit/model_files.h"
 #include "kit/sandbox.h"
 #include "kit/shortest.h"
-#include "scene/printable.h"
+#include "math/vector.h"
 #include "scene/scene_tables.h"
+#include "util/paths.h"
+#include "util/printable.h"
 
 namespace {
 
@@ -35,15 +37,6 @@ struct Imported {
     std::string upReason;  // why that axis, for the comment line
     std::vector<Triangle> triangles;
 };
-
-std::string lowerExtension(const std::string& file) {
-    const size_t dot = file.rfind('.');
-    const size_t slash = file.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string e = file.substr(dot + 1);
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return e;
-}
 
 // Which way up a file's model stands when nobody says: by the format's
 // definition or custom, or by what the file's header says (FBX).
@@ -181,13 +174,16 @@ void toSceneFrame(const float in[3], bool zUp, float out[3]) {
     out[2] = zUp ? in[1] : -in[2];
 }
 
-// (b − a) × (c − b) in doubles, as the reader derives the face normal.
-bool hasArea(const double p[3][3]) {
-    const double e0[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-    const double e1[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
-    const double n[3] = {e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
-    return std::isfinite(n[0] + n[1] + n[2]) && (n[0] != 0 || n[1] != 0 || n[2] != 0);
+// (b − a) × (c − b) of the corners p[0], p[1], p[2], as the reader derives
+// the face normal.
+Vector faceCross(const double p[3][3]) {
+    const Vector a(p[0][0], p[0][1], p[0][2]);
+    const Vector b(p[1][0], p[1][1], p[1][2]);
+    const Vector c(p[2][0], p[2][1], p[2][2]);
+    return (b - a).cross(c - b);
 }
+
+bool hasArea(const Vector& n) { return std::isfinite(n.x + n.y + n.z) && (n.x != 0 || n.y != 0 || n.z != 0); }
 
 bool usableNormal(const float n[3]) {
     const double length = std::sqrt(static_cast<double>(n[0]) * n[0] + static_cast<double>(n[1]) * n[1] +
@@ -201,8 +197,7 @@ std::string vectorText(const std::string (&c)[3]) { return "<" + c[0] + ", " + c
 // within what the reader skips as one comment.
 std::string shownName(const std::string& file) {
     constexpr size_t longest = 40;
-    const size_t slash = file.rfind('/');
-    std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string name(baseName(file));
     if (name.size() > longest) name = name.substr(0, longest - 3) + "...";
     return printable(name);
 }
@@ -285,23 +280,21 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
             }
             corners[k] = vectorText(coordinates);
         }
-        if (!hasArea(p)) {
+        const Vector face = faceCross(p);
+        if (!hasArea(face)) {
             ++result.degenerate;
             continue;
         }
         if (options.smooth) {
             // A corner without a usable normal takes the face's.
-            const double e0[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-            const double e1[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
-            const double face[3] = {e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2],
-                                    e0[0] * e1[1] - e0[1] * e1[0]};
-            const double faceLength = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+            const double faceLength = face.length();
+            const double faceAxes[3] = {face.x, face.y, face.z};
             body += "smooth_triangle { ";
             for (int k = 0; k < 3; ++k) {
                 std::string n[3];
                 for (int a = 0; a < 3; ++a) {
                     n[a] = usableNormal(t.normal[k]) ? shortestDecimal(t.normal[k][a])
-                                                     : shortestDecimal(face[a] / faceLength);
+                                                     : shortestDecimal(faceAxes[a] / faceLength);
                 }
                 body += corners[k] + ", " + vectorText(n) + (k < 2 ? ", " : " }\n");
             }

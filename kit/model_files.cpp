@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "scene/file_contents.h"
+#include "util/file_contents.h"
 
 namespace {
 

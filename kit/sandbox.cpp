@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/write_all.h"
+
 namespace {
 
 // An address-space limit cannot be used where the sanitizers have reserved
@@ -31,17 +33,6 @@ constexpr int pollMilliseconds = 20;
 // The child's answer: one status byte, then what the work returned.
 constexpr char answerOk = 'y';
 constexpr char answerOutOfMemory = 'm';
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 [[noreturn]] void runChild(const std::function<std::string()>& work, const SandboxLimits& limits, int out) {
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);

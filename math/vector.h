@@ -37,6 +37,10 @@ public:
 
 inline Vector operator*(double k, const Vector& v) { return v * k; }
 
+// Exact equality of every component (so -0 equals 0, and not-a-number
+// equals nothing).
+inline bool operator==(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 // Unit normal of the triangle a, b, c: the side from which the corners run
 // counter-clockwise. Collinear or coincident corners give (0, 0, 0).
 void triangleNormal(Vector a, Vector b, Vector c, Vector& out);

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "scene/file_contents.h"
-#include "scene/printable.h"
+#include "util/file_contents.h"
+#include "util/printable.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 // Reads a scene file into the scene tables and the texture table. Prints
 // "error opening file ..." or "unrecognized keyword ..." and returns false
@@ -11,11 +9,11 @@
 // returns true. Problems the format lets through silently (values that do
 // not match their statement's punctuation, missing texture files) are
 // reported on standard error as FILE:LINE: messages. A large scene is read
-// on up to `workers` threads, with the same outcome as on one.
+// on up to `workers` threads, with the same outcome as on one. The paths it
+// looked at are in sceneFilesLookedAt() (scene/file_lookup.h).
 bool readScene(const char* fileName, int workers = 1);
 
-// Whether the last readScene could open its file (false also when it was
-// too large to read).
+// Whether the last readScene could open and read its file.
 bool sceneFileOpened();
 
 // The same for scene text already in memory; `sourceName` names it in
@@ -25,14 +23,10 @@ bool sceneFileOpened();
 // compare it with reading on one thread).
 bool readSceneText(const char* text, size_t size, const char* sourceName, int parts = 1);
 
-// Our extension of the format, `include { FILE }`: the statements of FILE,
-// found beside the file that names it, read as if they stood in its place
-// (the current material, texture and translation carry in and back out). A
-// missing, unreadable or non-regular file, a cycle or too deep a nesting is
-// a FILE:LINE diagnostic; reading goes on after the statement and returns
-// false. The defined reader stops at the unknown word, so no defined scene
-// reads differently.
-
-// Every path the last reading looked at or for, found or not: the scene, the
-// files it includes and each place a texture was looked for.
-const std::vector<std::string>& sceneFilesLookedAt();
+// Our statement `include { FILE }`: the statements of FILE, found beside
+// the file that names it, read as if they stood in its place (the current
+// material, texture and translation carry in and back out). A missing,
+// unreadable or non-regular file, a cycle or too deep a nesting is a
+// FILE:LINE diagnostic; reading goes on after the statement and returns
+// false. A reader without it would stop at the unknown word, so no scene
+// that reads without it reads differently.

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "scene/startup_table.h"
 #include "scene/texture_table.h"
+#include "util/startup_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/render_state.h"
+#include "render/render_state.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
 

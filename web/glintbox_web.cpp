@@ -12,15 +12,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/platform.h"
-#include "app/ppm.h"
-#include "app/preview_drawing.h"
-#include "app/render_loop.h"
-#include "app/render_state.h"
-#include "scene/scene_reader.h"
+#include "render/console_lines.h"
+#include "render/preview_drawing.h"
+#include "render/render_driver.h"
+#include "render/render_state.h"
 #include "scene/scene_tables.h"
-#include "trace/prepare.h"
 
 namespace {
 
@@ -120,31 +116,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     umask(022);
     resetSceneTables();
     resetRenderState();
-    CommandLine c;
-    c.width = width;
-    c.height = height;
-    c.smooth = smooth != 0;
-    c.dataFile = sceneName;
-    c.imageFile = imageName;
-    applyCommandLine(c);
-    renderWorkers = workers;
-
-    const uint32_t t0 = millisecondClock();
-    std::printf("[reading data]\n");
-    const bool sceneRead = readScene(dataFileName);
-    const uint32_t t1 = millisecondClock();
-    std::printf("[raytracing]\n");
-    prepareScene();
-    lastPreview = emscripten_get_now();
-    observeRows(maybeDraw);
-    renderImage();
-    observeRows(nullptr);
-    const uint32_t t2 = millisecondClock();
-    std::printf("[writing output]\n");
-    premultiplyFrame();
-    const bool imageWritten = writePPM(imageFileName, imageWidth, imageHeight, frameBuffer);
-    const uint32_t t3 = millisecondClock();
-    printTimings(t0, t1, t2, t3);
+    imageWidth = width;
+    imageHeight = height;
+    drawSmoothTriangles = smooth != 0;
+    printBanner(sceneName, imageName, width, height);
+    RenderJob job;
+    job.sceneFile = sceneName;
+    job.imageFile = imageName;
+    job.workers = workers;
+    RenderHooks hooks;
+    hooks.rendering = [](bool started) {
+        if (started) lastPreview = emscripten_get_now();
+    };
+    hooks.rowFinished = maybeDraw;
+    const RenderOutcome outcome = renderScene(job, hooks);
     std::fflush(stderr);
-    return sceneRead && imageWritten ? 0 : 1;
+    return outcome.exitStatus();
 }

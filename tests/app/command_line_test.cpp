@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/render_state.h"
-#include "app/render_thread.h"
+#include "app/progress_line.h"
+#include "render/console_lines.h"
+#include "render/render_state.h"
+#include "util/clock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/printable.h"
 #include "test_support.h"
+#include "util/printable.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/render_loop.h"
-#include "app/render_state.h"
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
+#include "render/render_loop.h"
+#include "render/render_state.h"
 #include "scene/scene_tables.h"
 #include "scene_builder.h"
 #include "test_support.h"

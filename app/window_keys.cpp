@@ -1,0 +1,8 @@
+#include "app/window_keys.h"
+
+KeyAction keyAction(unsigned char key, bool watching) {
+    constexpr unsigned char escape = 27;
+    if (key == 'q' || key == 'Q' || key == escape) return KeyAction::close;
+    if (watching && (key == 'r' || key == 'R')) return KeyAction::rerender;
+    return KeyAction::redraw;
+}

@@ -1,0 +1,82 @@
+# The floors of the house, each a library that links only the floors below
+# it and compiles with an include root that holds only itself and those
+# floors, so a header of a higher floor is not found from a lower one: the
+# build refuses, with the file and the include, instead of a review noticing.
+#
+#   util → math → scene → trace → render → the front ends (app, kit, web)
+set(GLINTBOX_FLOORS util math scene trace render)
+
+set(GLINTBOX_UTIL_SOURCES
+  util/clock.cpp util/file_contents.cpp util/huge_pages.cpp util/paths.cpp util/printable.cpp util/safe_file.cpp
+  util/write_all.cpp)
+set(GLINTBOX_MATH_SOURCES
+  math/vector.cpp)
+set(GLINTBOX_SCENE_SOURCES
+  scene/scene_tables.cpp scene/scanner.cpp scene/statements.cpp scene/statement_values.cpp
+  scene/reading_in_parts.cpp scene/file_lookup.cpp scene/scene_warnings.cpp scene/scene_reader.cpp
+  scene/texture_table.cpp scene/bitmap.cpp)
+set(GLINTBOX_TRACE_SOURCES
+  trace/intersect.cpp trace/bounds.cpp trace/linear_search.cpp trace/box_tests.cpp trace/bvh.cpp trace/nearest.cpp
+  trace/prepare.cpp trace/trace.cpp trace/shade.cpp)
+set(GLINTBOX_RENDER_SOURCES
+  render/render_state.cpp render/render_loop.cpp render/preview_drawing.cpp render/ppm.cpp render/image_format.cpp
+  render/image_output.cpp render/console_lines.cpp render/render_driver.cpp)
+
+# glintbox_include_root(NAME DIRS...): a folder in the build tree holding
+# links to the named source folders only. Its path is in
+# GLINTBOX_INCLUDE_ROOT_<NAME>.
+function(glintbox_include_root name)
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(dir IN LISTS ARGN)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+  endforeach()
+  set(GLINTBOX_INCLUDE_ROOT_${name} ${root} PARENT_SCOPE)
+endfunction()
+
+# An include that climbs out of its folder ("../") would get past the
+# include roots: configuring refuses it and names the file.
+function(glintbox_refuse_climbing_includes)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE files ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    foreach(file IN LISTS files)
+      file(STRINGS ${file} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]\\.\\./")
+      if(climbing)
+        message(FATAL_ERROR "${file}: includes a header through '../' (${climbing}); "
+                            "include it from its floor's folder, as floor/header.h")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# glintbox_floors([UP_TO floor] [SUFFIX s] [OPTIONS compile options...]): one
+# library per floor (up to the one named, all by default),
+# glintbox_<floor><s>, each linking the floor below it.
+function(glintbox_floors)
+  cmake_parse_arguments(F "" "UP_TO;SUFFIX" "OPTIONS" ${ARGN})
+  set(below "")
+  foreach(floor IN LISTS GLINTBOX_FLOORS)
+    glintbox_include_root(${floor} ${below} ${floor})
+    string(TOUPPER ${floor} upper)
+    set(target glintbox_${floor}${F_SUFFIX})
+    add_library(${target} STATIC ${GLINTBOX_${upper}_SOURCES})
+    target_include_directories(${target} PUBLIC ${GLINTBOX_INCLUDE_ROOT_${floor}})
+    target_compile_options(${target} PRIVATE ${F_OPTIONS})
+    if(below)
+      list(GET below -1 lower)
+      target_link_libraries(${target} PUBLIC glintbox_${lower}${F_SUFFIX})
+    endif()
+    list(APPEND below ${floor})
+    if(floor STREQUAL "${F_UP_TO}")
+      break()
+    endif()
+  endforeach()
+endfunction()
+
+# glintbox_front_end_root(NAME DIRS...): the include root of a front end (or
+# of the tests and benchmarks): every floor, and the named folders.
+function(glintbox_front_end_root name)
+  glintbox_include_root(${name} ${GLINTBOX_FLOORS} ${ARGN})
+  set(GLINTBOX_INCLUDE_ROOT_${name} ${GLINTBOX_INCLUDE_ROOT_${name}} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,54 @@
+#include "render/image_output.h"
+
+#include <cstdio>
+
+#include "render/image_format.h"
+#include "render/ppm.h"
+#include "util/printable.h"
+#if GLINTBOX_HAS_LIBPNG
+#include "render/png.h"
+#endif
+
+namespace {
+
+// Encodes the picture into `out`; "" when done, else why not.
+std::string encode(ImageFormat format, int width, int height, const Color (*pixels)[maxImageSize], ByteSink& out) {
+    switch (format) {
+    case ImageFormat::ppm:
+        return encodePPM(width, height, pixels, out) ? "" : "cannot encode the image";
+    case ImageFormat::png:
+#if GLINTBOX_HAS_LIBPNG
+        return encodePNG(width, height, pixels, out) ? "" : "cannot encode the image: out of memory";
+#else
+        // The page makes its PNG from the canvas.
+        return "this build writes no PNG";
+#endif
+    }
+    return "no encoder for this format";
+}
+
+}  // namespace
+
+void reportImageNotWritten(const char* fileName, const FileWriteResult& result) {
+    const std::string shown = printable(fileName);
+    if (!result.opened) std::printf("error opening file %s\n", shown.c_str());
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), result.why.c_str());
+}
+
+bool writeImage(const char* fileName, int width, int height, const Color (*pixels)[maxImageSize]) {
+    SafeFileWriter writer(fileName);
+    FileWriteResult result;
+    if (!writer.good()) {
+        result = writer.finish();
+    } else if (const std::string problem = encode(formatForName(fileName), width, height, pixels, writer);
+               problem.empty() || !writer.good()) {
+        result = writer.finish();
+    } else {
+        // The encoder gave up while the file took every byte: nothing is put
+        // in place (the writer removes what it wrote).
+        result.opened = true;
+        result.why = problem;
+    }
+    if (!result.written) reportImageNotWritten(fileName, result);
+    return result.written;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "math/color.h"
+#include "render/render_state.h"
+#include "util/safe_file.h"
+
+// Writes the picture to `fileName` in the format its name asks for (see
+// formatForName), row by row through the safe writer (util/safe_file.h). When
+// it fails, says so: "error opening file NAME" on standard output when the
+// file could not be opened, created or replaced, and why on standard error
+// ("NAME: why"). Returns whether the image was written.
+bool writeImage(const char* fileName, int width, int height, const Color (*pixels)[maxImageSize]);
+
+// Reports a write that failed, as writeImage does.
+void reportImageNotWritten(const char* fileName, const FileWriteResult& result);

@@ -1,0 +1,38 @@
+#include "scene/file_lookup.h"
+
+#include <sys/stat.h>
+
+#include "util/paths.h"
+
+namespace {
+
+std::vector<std::string> lookedAt;
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string findTexture(const std::string& namingFile, const std::string& name) {
+    lookedAt.push_back(name);
+    const std::string beside = besideFile(namingFile, name);
+    if (beside == name) return name;
+    lookedAt.push_back(beside);
+    if (exists(name)) return name;
+    return exists(beside) ? beside : name;
+}
+
+std::string findInclude(const std::string& namingFile, const std::string& name) {
+    std::string path = besideFile(namingFile, name);
+    lookedAt.push_back(path);
+    return path;
+}
+
+void startLookingFor(const char* sceneFile) {
+    lookedAt.clear();
+    if (sceneFile != nullptr) lookedAt.emplace_back(sceneFile);
+}
+
+const std::vector<std::string>& sceneFilesLookedAt() { return lookedAt; }

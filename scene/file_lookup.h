@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Where the files a scene names are found, and every path a reading looked
+// at or for, found or not (glimmer --watch watches them all, so creating a
+// missing one counts).
+
+// A texture name is looked up as given (relative to the working directory);
+// a relative name that names nothing there is then looked up beside the file
+// that names it, so a scene and its textures can be moved together. Both
+// places are noted as looked at.
+std::string findTexture(const std::string& namingFile, const std::string& name);
+
+// An included file: a relative name is found beside the file that names it.
+// Noted as looked at.
+std::string findInclude(const std::string& namingFile, const std::string& name);
+
+// Starts a new list of paths looked at, with `sceneFile` in it (none when
+// null).
+void startLookingFor(const char* sceneFile);
+
+// Every path looked at or for since the last startLookingFor.
+const std::vector<std::string>& sceneFilesLookedAt();
