@@ -26,11 +26,11 @@ test: deps format-check
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS) --target glimmer program_tests
+	cmake --build --preset tsan -j $(JOBS) --target glimmer threaded_tests threaded_program_tests
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz
-	ctest --preset tsan -R "WindowTest|LargeSceneReadOnEveryWorker"
+	ctest --preset tsan -L threaded -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
 	$(MAKE) web-test

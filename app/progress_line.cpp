@@ -81,7 +81,7 @@ std::string fitToWidth(const std::string& line, int columns) {
 }
 
 std::vector<double> antialiasingWork() {
-    const Frame frame = definedFrame();
+    const Frame frame = imageFrame();
     std::vector<double> work(static_cast<size_t>(imageHeight), 0.0);
     for (int y = 0; y < imageHeight; ++y) {
         for (int x = 0; x < imageWidth; ++x) {

@@ -246,7 +246,7 @@ Color averageSamples(const Color samples[9]) {
 
 Ray primaryRay(double px, double py) {
     const Camera camera{eye, imagePlane};
-    const Frame frame = definedFrame();
+    const Frame frame = imageFrame();
     const View v{camera, frame};
     return rayThrough(v, rowAt(v, py), px);
 }
@@ -261,4 +261,4 @@ bool renderImage(const Camera& camera, const Frame& frame) {
     return !traceStopRequested();
 }
 
-bool renderImage() { return renderImage(Camera{eye, imagePlane}, definedFrame()); }
+bool renderImage() { return renderImage(Camera{eye, imagePlane}, imageFrame()); }

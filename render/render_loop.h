@@ -22,7 +22,7 @@ struct Camera {
 // it.
 bool renderImage(const Camera& camera, const Frame& frame);
 
-// The same through the scene's eye and image rectangle into the defined
+// The same through the scene's eye and image rectangle into the
 // frame buffer.
 bool renderImage();
 

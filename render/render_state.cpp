@@ -49,7 +49,7 @@ void premultiplyFrame() {
     }
 }
 
-Frame definedFrame() { return Frame{frameBuffer, imageWidth, imageHeight}; }
+Frame imageFrame() { return Frame{frameBuffer, imageWidth, imageHeight}; }
 
 void storePixel(int x, int y, const Color& c, Color (*pixels)[maxImageSize]) {
     Color& p = pixels[x][y];

@@ -44,7 +44,7 @@ extern std::atomic<uint16_t> pixelRays[maxImageSize][maxImageSize];
 // preview starts its redrawing afresh when it changes.
 extern std::atomic<unsigned> renderGeneration;
 
-// A frame buffer laid out as the defined one (pixels[x][y]) and the size of
+// A frame buffer laid out as frameBuffer is (pixels[x][y]) and the size of
 // the image in it.
 struct Frame {
     Color (*pixels)[maxImageSize];
@@ -52,11 +52,11 @@ struct Frame {
     int height;
 };
 
-// The defined frame buffer at the image's size.
-Frame definedFrame();
+// frameBuffer at the image's size.
+Frame imageFrame();
 
 // Stores a colour exactly as given (callers hand over colours that went
-// through the clamping assignment), in the defined frame buffer or another.
+// through the clamping assignment), in frameBuffer or another.
 void storePixel(int x, int y, const Color& c, Color (*pixels)[maxImageSize] = frameBuffer);
 Color loadPixel(int x, int y, Color (*pixels)[maxImageSize] = frameBuffer);
 

@@ -45,6 +45,6 @@ std::string bitmapMessage(BitmapStatus status, const char* fileName);
 // Reads and decodes a bitmap file (regular files only; opening never
 // blocks), piece by piece: the decoded pixels and a small read buffer take
 // at most `memoryBudget` bytes. A file cut short while it is read is
-// reported as such. On failure prints the defined message to standard error
+// reported as such. On failure prints its message ("Error: ...") to standard error
 // ("Error: ...") and returns why.
 DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget = SIZE_MAX);

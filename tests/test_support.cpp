@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +30,20 @@ void expectComponent(const char* name, double actual, double expected, double to
 }
 
 }  // namespace
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameBits(const Color& a, const Color& b) {
+    return sameBits(a.r, b.r) && sameBits(a.g, b.g) && sameBits(a.b, b.b) && sameBits(a.alpha, b.alpha);
+}
+
+std::vector<Color> framePixels(int width, int height) {
+    std::vector<Color> pixels;
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) pixels.push_back(loadPixel(x, y));
+    }
+    return pixels;
+}
 
 void expectVector(const Vector& v, double x, double y, double z, double tolerance) {
     expectComponent("x", v.x, x, tolerance);
@@ -93,6 +110,26 @@ CommandResult runCommand(const std::string& command) {
 }
 
 bool haveProgram(const std::string& name) { return runCommand("command -v " + name + " >/dev/null 2>&1").status == 0; }
+
+bool waitUntil(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(needle, at)) != std::string::npos; at += needle.size()) ++n;
+    return n;
+}
 
 void resetAll() {
     drawSmoothTriangles = false;

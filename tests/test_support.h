@@ -1,12 +1,22 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "math/color.h"
 #include "math/vector.h"
 
 // Shared helpers for the tests: files, child processes, scene set-up,
 // comparisons of vectors and colours.
+
+// Whether two values are the same to the bit (so -0 differs from 0, and a
+// not-a-number equals itself).
+bool sameBits(double a, double b);
+bool sameBits(const Color& a, const Color& b);
+
+// The frame buffer's first width × height pixels, column by column.
+std::vector<Color> framePixels(int width, int height);
 
 // Each component equals the expected one (to a few units in the last place),
 // or lies within `tolerance` of it when one is given.
@@ -29,6 +39,16 @@ CommandResult runCommand(const std::string& command);
 
 // Whether a program is on PATH.
 bool haveProgram(const std::string& name);
+
+// Checks `condition` every few milliseconds until it holds or `seconds`
+// pass; whether it holds.
+bool waitUntil(const std::function<bool()>& condition, double seconds);
+
+// The text without the line ends and blanks at its end.
+std::string trimmed(std::string text);
+
+// How many times `needle` stands in `text`.
+int occurrences(const std::string& text, const std::string& needle);
 
 // Empties the scene and render tables, then reads `text` as a scene file.
 // Returns what the reader printed on standard output.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -573,4 +574,21 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
     }
     if (found) nearest.index = bestIndex;
     return found;
+}
+
+namespace {
+
+// The same bytes in both vectors.
+template <typename T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+bool Bvh::sameTreeAs(const Bvh& other) const {
+    return count_ == other.count_ && std::memcmp(&rootBox_, &other.rootBox_, sizeof rootBox_) == 0 &&
+           sameBytes(wide_, other.wide_) && sameBytes(indices_, other.indices_) &&
+           sameBytes(unbounded_, other.unbounded_) && sameBytes(coneIndices_, other.coneIndices_) &&
+           sameBytes(coneSlopes_, other.coneSlopes_) && sceneScale_ == other.sceneScale_;
 }

@@ -26,6 +26,7 @@ public:
     bool findNearest(const Ray& ray, int skipIndex, Nearest& nearest) const;
 
     // For benchmarks and tests.
+    bool sameTreeAs(const Bvh& other) const;
     int unboundedCount() const { return static_cast<int>(unbounded_.size()); }
     int coneCount() const { return static_cast<int>(coneIndices_.size()); }
 

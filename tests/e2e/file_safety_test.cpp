@@ -2,6 +2,7 @@
 // spoiled a user's file, run end to end against the real program, as root
 // and (through setpriv) as an ordinary user.
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,16 +66,19 @@ TEST_F(FileSafetyTest, PipesSignalsAndLimits) {
 
     EXPECT_EQ(temporaries(), 0);
 
-    // Every signal that ends the process removes the temporary file first.
-    writeFile(dir_ + "/slow.scn", slowScene());
+    // Every signal that ends the process removes the temporary file first:
+    // each is sent while the new image is being written (its writes slowed
+    // from outside).
     const std::pair<std::string, int> signals[] = {
         {"QUIT", SIGQUIT}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM}, {"HUP", SIGHUP}};
     for (const auto& [signal, number] : signals) {
         SCOPED_TRACE(signal);
         writeFile(dir_ + "/out.ppm", earlier);
-        r = sh("($G 900 slow.scn out.ppm >/dev/null 2>&1 & pid=$!; sleep 0.7; kill -" + signal +
-               " $pid; wait $pid; echo $?)");
-        EXPECT_EQ(r.output, std::to_string(128 + number) + "\n");
+        BackgroundGlimmer glimmer(dir_);
+        ASSERT_TRUE(glimmer.start("40 scene.scn out.ppm", "env -u DISPLAY " + slowWritesEnvironment(100)));
+        ASSERT_TRUE(waitUntil([&] { return temporaries() == 1; }, 60)) << glimmer.errors();
+        glimmer.signal(signal);
+        EXPECT_EQ(glimmer.awaitStatus(), 128 + number);
         EXPECT_EQ(file("out.ppm"), earlier);
         EXPECT_EQ(temporaries(), 0);
     }
@@ -114,7 +118,7 @@ TEST_F(FileSafetyTest, WhatIsNeverReplaced) {
     }
     EXPECT_EQ(sh("test -L la && test -L lb && test -L l1 && test -L l40").status, 0);
     // A header with comments and sizes is an image; where no file existed,
-    // a missing scene still writes the defined (black) image.
+    // a missing scene still writes the (black) image.
     writeFile(dir_ + "/commented.ppm", "P3\n# made by hand\n2 1\n255\n0 0 0 0 0 0\n");
     EXPECT_EQ(sh("$G 8 scene.scn commented.ppm >/dev/null 2>&1").status, 0);
     EXPECT_EQ(sh("$G 8 missing.scn new.ppm >/dev/null 2>&1").status, 1);
@@ -172,22 +176,50 @@ TEST_F(FileSafetyTest, InPlaceOnAFullDisk) {
     EXPECT_EQ(sh("ls -A disk/pictures").output, "out.ppm\n");
 }
 
+// Counts the reads of one file, as the file system reports them.
+class ReadCounter {
+public:
+    explicit ReadCounter(const std::string& file) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, file.c_str(), IN_ACCESS);
+    }
+    ~ReadCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int reads() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n; ++reads_) {
+                at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buffer + at)->len);
+            }
+        }
+        return reads_;
+    }
+
+private:
+    int fd_;
+    int reads_ = 0;
+};
+
 // A texture cut short by another program while it loads is read as it was
-// or reported as truncated; glimmer is never killed for it.
+// or reported as truncated; glimmer is never killed for it. It is cut after
+// glimmer's first read of it, and later ones, up to its end.
 TEST_F(FileSafetyTest, ATextureTruncatedWhileItLoads) {
-    // 2048 x 2048, 24 bits: 12 MB to read.
+    // 2048 x 2048, 24 bits: 12 MB to read, in some 200 reads.
     ASSERT_EQ(sh("head -c 12582912 /dev/urandom | rawtoppm 2048 2048 2>/dev/null | ppmtobmp > big.bmp 2>/dev/null; "
                  "test -s big.bmp")
                   .status,
               0);
     writeFile(dir_ + "/tex.scn", smallScene() + "texture { cut.bmp }\ntextured_sphere { <1, 1, 0>, 1 }\n");
-    for (int run = 0; run < 5; ++run) {
-        SCOPED_TRACE(run);
-        const CommandResult r =
-            sh("cp big.bmp cut.bmp && ($G 8 tex.scn out.ppm >/dev/null 2>cut.txt & pid=$!; "
-               "sleep 0.0" +
-               std::to_string(run * 2) + "; truncate -s 5000 cut.bmp; wait $pid; echo $?)");
-        EXPECT_TRUE(r.output == "0\n" || r.output == "1\n") << r.output << file("cut.txt");
+    for (const int reads : {1, 10, 40, 100, 160}) {
+        SCOPED_TRACE(reads);
+        sh("cp big.bmp cut.bmp");
+        ReadCounter counter(dir_ + "/cut.bmp");
+        BackgroundGlimmer glimmer(dir_);
+        ASSERT_TRUE(glimmer.start("8 tex.scn out.ppm"));
+        waitUntil([&] { return counter.reads() >= reads || !file("status.txt").empty(); }, 60);
+        ASSERT_EQ(truncate((dir_ + "/cut.bmp").c_str(), 5000), 0);
+        const int status = glimmer.awaitStatus(60);
+        EXPECT_TRUE(status == 0 || status == 1) << status << glimmer.errors();
         EXPECT_TRUE(isImage("out.ppm"));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -38,6 +39,46 @@ inline std::vector<std::string> splitLines(const std::string& text) {
     }
     return lines;
 }
+
+// glimmer started in the background in a test's folder: its standard output
+// and error go to stdout.txt and stderr.txt there, its exit status to
+// status.txt once it ends. A glimmer still running when this is destroyed is
+// killed, and its end awaited, so nothing writes into a removed folder.
+class BackgroundGlimmer {
+public:
+    explicit BackgroundGlimmer(std::string dir) : dir_(std::move(dir)) {}
+    ~BackgroundGlimmer();
+    BackgroundGlimmer(const BackgroundGlimmer&) = delete;
+    BackgroundGlimmer& operator=(const BackgroundGlimmer&) = delete;
+
+    // Runs `environment glimmer args` (batch mode unless the environment
+    // names a display); false when it could not be started.
+    bool start(const std::string& args, const std::string& environment = "env -u DISPLAY");
+    // Sends a signal ("INT", "TERM", ...).
+    void signal(const std::string& name) const;
+    // The exit status once it ended, or -1 when it did not within `seconds`.
+    int awaitStatus(double seconds = 30);
+    // Whether standard output shows `line` (a whole line) within `seconds`,
+    // or `times` such lines.
+    bool awaitLine(const std::string& line, double seconds = 30, int times = 1) const;
+
+    std::string output() const;
+    std::string errors() const;
+    const std::string& pid() const { return pid_; }
+
+private:
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string dir_;
+    std::string pid_;
+};
+
+// The lines "[exiting thread]" in `output`: how many renders a glimmer ended.
+inline int rendersIn(const std::string& output) { return occurrences(output, "[exiting thread]\n"); }
+
+// The environment that slows every write glimmer makes to its temporary
+// image file (see slow_writes.cpp), `ms` milliseconds a write: a test can
+// then act while the file is being written.
+std::string slowWritesEnvironment(int ms);
 
 // Replaces the figures of the two timing lines by "#", which every run
 // prints differently.

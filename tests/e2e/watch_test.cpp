@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,27 +17,11 @@
 
 namespace {
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
 class WatchTest : public testing::Test {
 protected:
-    void SetUp() override { dir_ = makeTempDir(); }
-    // The shell around glimmer writes its status into the test's folder:
-    // awaited, so nothing is written after the folder is removed.
-    void TearDown() override {
-        if (pid_.empty()) return;
-        runCommand("kill -9 " + pid_ + " 2>/dev/null");
-        awaitStatus();
-    }
-    // The exit status glimmer ended with, once its shell has written it.
-    std::string awaitStatus() {
-        for (int i = 0; i < 100 && readFile(path("status.txt")).empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return trimmed(readFile(path("status.txt")));
+    void SetUp() override {
+        dir_ = makeTempDir();
+        glimmer_ = std::make_unique<BackgroundGlimmer>(dir_);
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -47,15 +31,7 @@ protected:
         ASSERT_EQ(std::rename(path(".saving." + name).c_str(), path(name).c_str()), 0);
     }
 
-    void startWatching(const std::string& args) {
-        runCommand("cd " + dir_ + " && (env -u DISPLAY " + glimmerPath() + " --watch " + args +
-                   " >stdout.txt 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) >/dev/null 2>&1 &");
-        for (int i = 0; i < 100 && pid_.empty(); ++i) {
-            pid_ = trimmed(readFile(path("pid.txt")));
-            if (pid_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_FALSE(pid_.empty());
-    }
+    void startWatching(const std::string& args) { ASSERT_TRUE(glimmer_->start("--watch " + args)); }
 
     // The image a single render of the scene as it is now writes.
     std::string freshRender(const std::string& args) {
@@ -70,22 +46,13 @@ protected:
         SCOPED_TRACE(what);
         const std::string expected = freshRender(size_ + " scene.scn fresh.ppm");
         ASSERT_FALSE(expected.empty());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (readFile(path("out.ppm")) != expected && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        EXPECT_TRUE(readFile(path("out.ppm")) == expected) << readFile(path("stderr.txt"));
+        EXPECT_TRUE(waitUntil([&] { return readFile(path("out.ppm")) == expected; }, 30)) << glimmer_->errors();
     }
 
-    int renders() const {
-        const std::string out = readFile(path("stdout.txt"));
-        int n = 0;
-        for (size_t at = 0; (at = out.find("[exiting thread]", at)) != std::string::npos; ++at) ++n;
-        return n;
-    }
+    int renders() const { return rendersIn(glimmer_->output()); }
 
     std::string dir_;
-    std::string pid_;
+    std::unique_ptr<BackgroundGlimmer> glimmer_;
     std::string size_ = "40";
 };
 
@@ -126,26 +93,28 @@ TEST_F(WatchTest, TheImageFollowsEverySave) {
         writeFile(path("scene.scn"), withSphereColour("0." + std::to_string(i + 1) + " 0.3 0.3") + textured);
     }
     expectFollows("a burst of saves");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(renders() - before, 3) << "a burst is one change, not eight";
+    // One more save, seen after whatever the burst still had to render.
+    saveByRename("scene.scn", withSphereColour("0.2 0.2 0.9") + textured);
+    expectFollows("a save after the burst");
+    EXPECT_LE(renders() - before - 1, 3) << "a burst is one change, not eight";
 
     // A scene that is gone is waited for, said once.
     std::remove(path("scene.scn").c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string gone = "scene.scn: the scene file is gone; waiting for it to come back";
+    EXPECT_TRUE(waitUntil([&] { return glimmer_->errors().find(gone) != std::string::npos; }, 30));
     saveByRename("scene.scn", withSphereColour("0.5 0.5 0.5") + textured);
     expectFollows("the scene back");
-    const std::string errors = readFile(path("stderr.txt"));
-    EXPECT_NE(errors.find("scene.scn: the scene file is gone; waiting for it to come back"), std::string::npos);
+    const std::string errors = glimmer_->errors();
+    EXPECT_EQ(occurrences(errors, gone), 1) << errors;
 
     // The banner once; every render's lines as a single run prints them.
-    const std::string out = readFile(path("stdout.txt"));
+    const std::string out = glimmer_->output();
     EXPECT_EQ(out.rfind("Raytracing from file scene.scn into out.ppm at [40x40]\n[reading data]\n", 0), 0u);
     EXPECT_EQ(out.find("Raytracing", 1), std::string::npos);
 
     // Ctrl-C ends it with 130 and leaves no temporary file.
-    runCommand("kill -INT " + pid_);
-    EXPECT_EQ(awaitStatus(), "130");
-    pid_.clear();
+    glimmer_->signal("INT");
+    EXPECT_EQ(glimmer_->awaitStatus(), 130);
     EXPECT_EQ(runCommand("ls -A " + dir_ + " | grep -c glimmer-").output, "0\n");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
@@ -172,14 +141,14 @@ TEST_F(WatchTest, AChangeStopsTheRenderUnderWay) {
     writeFile(path("scene.scn"), box);
     size_ = "200";
     startWatching(size_ + " scene.scn out.ppm");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(glimmer_->awaitLine("[raytracing]"));
     const auto saved = std::chrono::steady_clock::now();
     saveByRename("scene.scn", smallScene());
     // The new render of the small scene follows within seconds, although
     // the box would take minutes.
     expectFollows("the small scene after the box");
     EXPECT_LT(std::chrono::steady_clock::now() - saved, std::chrono::seconds(15));
-    EXPECT_NE(readFile(path("stderr.txt")).find("render stopped; rendering again"), std::string::npos);
+    EXPECT_NE(glimmer_->errors().find("render stopped; rendering again"), std::string::npos);
 }
 
 // An included file renders the same bytes as its statements written in its

@@ -82,55 +82,6 @@ TEST_F(RenderLoopTest, EdgesAreAntialiased) {
     EXPECT_TRUE(loadPixel(0, 0) == Color(0, 0, 0, 1));
 }
 
-std::vector<Color> frame(int size) {
-    std::vector<Color> pixels;
-    for (int x = 0; x < size; ++x) {
-        for (int y = 0; y < size; ++y) pixels.push_back(loadPixel(x, y));
-    }
-    return pixels;
-}
-
-bool sameBits(const Color& a, const Color& b) {
-    return std::memcmp(&a.r, &b.r, sizeof a.r) == 0 && std::memcmp(&a.g, &b.g, sizeof a.g) == 0 &&
-           std::memcmp(&a.b, &b.b, sizeof a.b) == 0 && std::memcmp(&a.alpha, &b.alpha, sizeof a.alpha) == 0;
-}
-
-// Any number of workers renders the same frame buffer, bit for bit, and the
-// same progress: the anti-aliasing pass, whose decisions read pixels it has
-// already replaced, included.
-TEST_F(RenderLoopTest, SameBytesForEveryWorkerCount) {
-    struct Case {
-        const char* scene;
-        int size;
-    };
-    const Case cases[] = {{"showcase", 7}, {"showcase", 61}, {"mirrors", 45}, {"glass", 299}, {"shapes", 100}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.scene) + " at " + std::to_string(c.size));
-        loadSceneFile(sourcePath(std::string("examples/scenes/") + c.scene + ".scn"));
-        prepareScene();
-        std::vector<Color> reference;
-        int referenceCount = 0;
-        for (const int workers : {1, 2, 3, 8}) {
-            SCOPED_TRACE(std::to_string(workers) + " workers");
-            resetRenderState();
-            imageWidth = imageHeight = c.size;
-            renderWorkers = workers;
-            renderImage();
-            EXPECT_EQ(currentRow, c.size);
-            const std::vector<Color> pixels = frame(c.size);
-            if (workers == 1) {
-                reference = pixels;
-                referenceCount = pixelsDone;
-                continue;
-            }
-            EXPECT_EQ(pixelsDone, referenceCount);
-            for (size_t i = 0; i < pixels.size(); ++i) {
-                ASSERT_TRUE(sameBits(pixels[i], reference[i])) << "pixel " << i / c.size << ", " << i % c.size;
-            }
-        }
-    }
-}
-
 TEST(AverageSamples, WeightedMean) {
     Color samples[9];
     for (Color& s : samples) s = Color(0.5, 0.25, 1.0, 1.0);

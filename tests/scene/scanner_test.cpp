@@ -3,70 +3,18 @@
 // compare what each converted and where each stopped.
 #include "scene/scanner.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "scan_comparison.h"
+
 namespace {
 
-struct Outcome {
-    int stored = 0;
-    double values[4] = {0, 0, 0, 0};
-    long position = 0;
-};
-
-Outcome withLibrary(const char* pattern, const std::string& text) {
-    Outcome o;
-    for (double& v : o.values) v = -12345.0;
-    if (text.empty()) return o;
-    std::string buffer = text;
-    std::FILE* f = fmemopen(buffer.data(), buffer.size(), "r");
-    const int n = std::fscanf(f, pattern, &o.values[0], &o.values[1], &o.values[2], &o.values[3]);
-    o.stored = n < 0 ? 0 : n;
-    o.position = std::ftell(f);
-    std::fclose(f);
-    return o;
-}
-
-Outcome withScanner(const char* pattern, const std::string& text) {
-    Outcome o;
-    for (double& v : o.values) v = -12345.0;
-    Scanner s(text.data(), text.size());
-    double* out[4] = {&o.values[0], &o.values[1], &o.values[2], &o.values[3]};
-    o.stored = s.scan(pattern, out).stored;
-    o.position = static_cast<long>(s.position());
-    return o;
-}
-
-bool sameDouble(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
-
 void expectSame(const char* pattern, const std::string& text) {
-    const Outcome lib = withLibrary(pattern, text);
-    const Outcome own = withScanner(pattern, text);
-    SCOPED_TRACE("pattern \"" + std::string(pattern) + "\" on \"" + text + "\"");
-    ASSERT_EQ(own.stored, lib.stored);
-    ASSERT_EQ(own.position, lib.position);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(sameDouble(own.values[i], lib.values[i])) << own.values[i] << " vs " << lib.values[i];
+    ASSERT_EQ(scanDifference(pattern, text), "") << "pattern \"" << pattern << "\" on \"" << text << "\"";
 }
-
-const char* const patterns[] = {
-    "<%lf, %lf, %lf>, ",
-    "<%lf, %lf, %lf> ",
-    "<%lf, %lf, %lf>",
-    "%lf %lf %lf",
-    "%lf, %lf",
-    " <%lf %lf>",
-    "<%lf %lf %lf %lf> ",
-    "%lf",
-    " { ",
-    "<%lf, %lf>, ",
-    "<%lf %lf> ",
-};
 
 TEST(Scanner, MatchesTheLibraryOnTheFormatsQuirks) {
     const char* const texts[] = {
@@ -116,8 +64,8 @@ TEST(Scanner, MatchesTheLibraryOnTheFormatsQuirks) {
         "   ",
         "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
     };
-    for (const char* pattern : patterns) {
-        for (const char* text : texts) expectSame(pattern, text);
+    for (int p = 0; p < statementPatternCount; ++p) {
+        for (const char* text : texts) expectSame(statementPatterns[p], text);
     }
 }
 
@@ -130,7 +78,7 @@ TEST(Scanner, MatchesTheLibraryOnRandomText) {
         std::string text;
         const int n = length(random);
         for (int i = 0; i < n; ++i) text.push_back(alphabet[pick(random)]);
-        expectSame(patterns[round % (sizeof patterns / sizeof patterns[0])], text);
+        expectSame(statementPatterns[round % statementPatternCount], text);
         if (HasFatalFailure()) return;
     }
 }

@@ -90,7 +90,7 @@ TEST(Printable, ControlBytesAreEscaped) {
 }
 
 // Warnings that used to reach standard output, and the comment cut at the
-// line buffer's end: standard output keeps the defined lines only.
+// line buffer's end: standard output keeps the reader's own lines only.
 TEST(SceneWarnings, CapacitiesAndLongComments) {
     std::string lights;
     for (int i = 0; i < 4; ++i) lights += "light_position { 1 2 3 }\n";

@@ -98,7 +98,7 @@ TEST_F(TextureTableTest, EveryFailureSaysWhichAndWhy) {
     if (haveConvert) runCommand("convert " + dir_ + "/x.ppm " + dir_ + "/v5.bmp");
     struct Case {
         std::string name;
-        std::string defined;     // the decoder's own message, "" when silent
+        std::string message;     // the decoder's own message, "" when silent
         std::string diagnostic;  // what the FILE:LINE: line must hold
     };
     std::vector<Case> cases = {
@@ -118,8 +118,8 @@ TEST_F(TextureTableTest, EveryFailureSaysWhichAndWhy) {
         SCOPED_TRACE(c.name);
         writeFile(dir_ + "/scene.scn", "# textures\ntexture { " + dir_ + "/" + c.name + " }\n");
         const std::string errors = readSceneErrors(dir_ + "/scene.scn");
-        if (!c.defined.empty()) {
-            EXPECT_EQ(errors.rfind(c.defined, 0), 0u) << errors;
+        if (!c.message.empty()) {
+            EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
         }
         EXPECT_TRUE(contains(errors, dir_ + "/scene.scn:2: texture '" + dir_ + "/" + c.name + "': " + c.diagnostic))
             << errors;

@@ -23,8 +23,6 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Compares both searches on one ray; returns false (with a message) on a
 // difference.
 ::testing::AssertionResult searchesAgree(const Ray& ray, int skipIndex) {
@@ -180,16 +178,16 @@ std::vector<BoxTestPath> availablePaths() {
     return paths;
 }
 
+const char* pathName(BoxTestPath p) {
+    return p == BoxTestPath::portable ? "portable" : p == BoxTestPath::sse2 ? "SSE2" : "AVX2";
+}
+
 FourBoxTest testOf(BoxTestPath p) {
 #ifdef GLINTBOX_X86
     if (p == BoxTestPath::avx2) return avx2BoxTest;
     if (p == BoxTestPath::sse2) return sse2BoxTest;
 #endif
     return p == BoxTestPath::portable ? portableBoxTest : nullptr;
-}
-
-const char* pathName(BoxTestPath p) {
-    return p == BoxTestPath::portable ? "portable" : p == BoxTestPath::sse2 ? "SSE2" : "AVX2";
 }
 
 TEST_F(BvhTest, AgreesWithTheLinearSearchOnRandomScenes) {
@@ -457,27 +455,19 @@ TEST_F(BvhTest, OpaqueBlockersAreOnlyThoseCertainToGiveAlphaOne) {
 
 // Renders the current scene twice, once searching linearly and shading every
 // shadow blocker, once prepared; the frame buffers must be identical.
-// The hierarchy built on this many workers (the tree is the same for any).
-int buildWorkers = 1;
-
 void expectSameImage(int resolution) {
     forgetPreparedScene();
     resetRenderState();
     imageWidth = imageHeight = resolution;
     renderImage();
-    std::vector<Color> linear;
-    for (int x = 0; x < resolution; ++x) {
-        for (int y = 0; y < resolution; ++y) linear.push_back(loadPixel(x, y));
-    }
+    const std::vector<Color> linear = framePixels(resolution, resolution);
     resetRenderState();
     imageWidth = imageHeight = resolution;
-    prepareScene(buildWorkers);
+    prepareScene();
     renderImage();
     for (int x = 0; x < resolution; ++x) {
         for (int y = 0; y < resolution; ++y) {
-            const Color a = linear[static_cast<size_t>(x * resolution + y)];
-            const Color b = loadPixel(x, y);
-            ASSERT_TRUE(sameBits(a.r, b.r) && sameBits(a.g, b.g) && sameBits(a.b, b.b) && sameBits(a.alpha, b.alpha))
+            ASSERT_TRUE(sameBits(linear[static_cast<size_t>(x * resolution + y)], loadPixel(x, y)))
                 << "pixel " << x << ", " << y;
         }
     }
@@ -506,10 +496,7 @@ TEST_F(BvhTest, BenchmarkScenesRenderTheSameBytes) {
         std::fclose(f);
         loadScene(std::string(text, size));
         std::free(text);
-        // The large scene's lower levels are built on three workers.
-        buildWorkers = triangles >= 100000 ? 3 : 1;
         expectSameImage(triangles >= 100000 ? 8 : 16);
-        buildWorkers = 1;
         if (HasFatalFailure()) return;
     }
 }
