@@ -11,6 +11,7 @@
 #include "render/console_lines.h"
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
+#include "trace/trace.h"
 #include "util/printable.h"
 
 char dataFileName[fileNameCapacity];
@@ -44,7 +45,10 @@ bool readResolution(const char* text, int& width, int& height) {
 }
 
 // The options glimmer knows; they come before the resolution.
-bool isOption(const char* arg) { return std::strcmp(arg, "--smooth") == 0 || std::strcmp(arg, "--watch") == 0; }
+bool isOption(const char* arg) {
+    return std::strcmp(arg, "--smooth") == 0 || std::strcmp(arg, "--watch") == 0 ||
+           std::strcmp(arg, "--bounded-shadows") == 0;
+}
 
 constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
 
@@ -68,6 +72,8 @@ const std::string helpText =
     "              but never drawn), shaded with their corner normals\n"
     "  --watch     renders again whenever the scene, a file it includes or a texture changes;\n"
     "              ends with Ctrl-C or by closing the window\n"
+    "  --bounded-shadows  a shadow ray stops at its light: only what stands between a point\n"
+    "              and a light shadows it (a light inside a closed room lights the room)\n"
     "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
     "what was read is still written), 2 command line refused.\n";
 
@@ -94,7 +100,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     int first = 1;
     // Options, each at most once (a file named like one is written ./--smooth).
     while (first < argc && isOption(argv[first])) {
-        bool& flag = std::strcmp(argv[first], "--smooth") == 0 ? c.smooth : c.watch;
+        bool& flag = std::strcmp(argv[first], "--smooth") == 0  ? c.smooth
+                     : std::strcmp(argv[first], "--watch") == 0 ? c.watch
+                                                                : c.boundedShadows;
         if (flag) return answer(CommandLine::Action::refuse, 2, usageLine);
         flag = true;
         ++first;
@@ -130,6 +138,7 @@ void applyCommandLine(const CommandLine& c) {
     imageWidth = c.width;
     imageHeight = c.height;
     drawSmoothTriangles = c.smooth;
+    boundedShadows = c.boundedShadows;
     std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile);
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile);
     printBanner(dataFileName, imageFileName, imageWidth, imageHeight);

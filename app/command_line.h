@@ -13,8 +13,9 @@ struct CommandLine {
     std::string message;  // what to print on standard output for inform and refuse
     int width = defaultImageSize;
     int height = defaultImageSize;
-    bool smooth = false;  // --smooth: draw smooth triangles with their corner normals
-    bool watch = false;   // --watch: render again whenever a file the render read changes
+    bool smooth = false;          // --smooth: draw smooth triangles with their corner normals
+    bool watch = false;           // --watch: render again whenever a file the render read changes
+    bool boundedShadows = false;  // --bounded-shadows: blockers beyond a light cast no shadow
     const char* dataFile = nullptr;
     const char* imageFile = nullptr;
 };

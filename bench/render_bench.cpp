@@ -12,8 +12,8 @@
 #include "render/render_driver.h"
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
-#include "trace/nearest.h"
 #include "trace/trace.h"
+#include "trace/trace_counts.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "objects=%d read_ms=%.2f build_ms=%.2f render_s=%.4f rays=%llu rays_per_s=%.0f checksum=%.17g\n",
                  objectCount, outcome.times.readMs, outcome.times.prepareMs, seconds,
-                 static_cast<unsigned long long>(raysTraced()), raysTraced() / seconds, checksum);
+                 static_cast<unsigned long long>(traceCounts().rays), traceCounts().rays / seconds, checksum);
     return 0;
 }

@@ -17,10 +17,10 @@ set(GLINTBOX_SCENE_SOURCES
   scene/texture_table.cpp scene/bitmap.cpp)
 set(GLINTBOX_TRACE_SOURCES
   trace/intersect.cpp trace/bounds.cpp trace/linear_search.cpp trace/box_tests.cpp trace/bvh.cpp trace/nearest.cpp
-  trace/prepare.cpp trace/trace.cpp trace/shade.cpp)
+  trace/prepare.cpp trace/trace.cpp trace/shade.cpp trace/trace_counts.cpp)
 set(GLINTBOX_RENDER_SOURCES
   render/render_state.cpp render/render_loop.cpp render/preview_drawing.cpp render/ppm.cpp render/image_format.cpp
-  render/image_output.cpp render/console_lines.cpp render/render_driver.cpp)
+  render/image_output.cpp render/console_lines.cpp render/picture_warnings.cpp render/render_driver.cpp)
 
 # glintbox_include_root(NAME DIRS...): a folder in the build tree holding
 # links to the named source folders only. Its path is in

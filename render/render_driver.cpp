@@ -7,6 +7,7 @@
 
 #include "render/console_lines.h"
 #include "render/image_output.h"
+#include "render/picture_warnings.h"
 #include "render/render_state.h"
 #include "scene/scene_reader.h"
 #include "trace/prepare.h"
@@ -42,6 +43,7 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     const uint32_t t0 = millisecondClock();
     std::printf("[reading data]\n");
     outcome.sceneRead = readScene(job.sceneFile, job.workers);
+    warnIfStretched(job.sceneFile, imageWidth, imageHeight);
     outcome.times.readMs = watch.lap();
     if (hooks.afterReading) hooks.afterReading();
 
@@ -53,6 +55,7 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     if (job.prepare) prepareScene(job.workers);
     outcome.times.prepareMs = watch.lap();
     renderWorkers = job.workers;
+    resetTraceCounts();
     observeRows(hooks.rowFinished);
     const bool complete = hooks.passes ? hooks.passes() : renderImage();
     observeRows(nullptr);
@@ -60,6 +63,8 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     if (hooks.rendering) hooks.rendering(false);
     if (!complete) return outcome;
     outcome.complete = true;
+    outcome.counts = traceCounts();
+    warnIfShadowedFromBeyond(job.sceneFile, outcome.counts);
 
     const uint32_t t2 = millisecondClock();
     std::printf("[writing output]\n");

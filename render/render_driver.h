@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "render/render_loop.h"
+#include "trace/trace_counts.h"
 
 // One render of a scene file into an image file, as every front end makes it
 // (glimmer in batch mode, in its window and under --watch, the web page, the
@@ -52,6 +53,7 @@ struct RenderOutcome {
     bool sceneRead = false;
     bool imageWritten = false;
     RenderTimes times;
+    TraceCounts counts;  // of a complete render
     // 0 once the scene was read and the image written, else 1.
     int exitStatus() const { return sceneRead && imageWritten ? 0 : 1; }
 };

@@ -9,8 +9,8 @@
 
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
-#include "trace/nearest.h"
 #include "trace/trace.h"
+#include "trace/trace_counts.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void onWorkers(int workers, const Work& work) {
     for (int w = 1; w < workers; ++w) {
         helpers.emplace_back([&work, w] {
             work(w);
-            flushRayCount();
+            flushTraceCounts();
         });
     }
     work(0);
@@ -129,9 +129,9 @@ void progressivePasses(const View& v, int workers) {
                 int done = 0;
                 for (int x = 0; x < f.width; x += step) {
                     if (!passComputes(step, x, y)) continue;
-                    const uint64_t raysBefore = threadRaysTraced();
+                    const uint64_t raysBefore = threadTraceCounts().rays;
                     storePixel(x, y, shoot(v, row, x), f.pixels);
-                    const uint64_t rays = threadRaysTraced() - raysBefore;
+                    const uint64_t rays = threadTraceCounts().rays - raysBefore;
                     pixelRays[x][y].store(static_cast<uint16_t>(std::min<uint64_t>(rays, UINT16_MAX)),
                                           std::memory_order_relaxed);
                     ++done;

@@ -97,7 +97,8 @@ bool ReadingInParts::Part::readOne(const Statement& st, Scanner& scanner, uint32
     default:
         return false;
     }
-    return !listener.failed;
+    // A statement whose line holds more is warned about where it stands.
+    return !listener.failed && skippedAfterStatement(scanner).empty();
 }
 
 void ReadingInParts::Part::readAhead(const char* text, size_t size) {

@@ -92,6 +92,8 @@ struct ReadingState {
 
 // Whether the last readScene could open and read its file.
 bool sceneOpened = false;
+// Where the last reading found the image statement.
+Place imagePlace;
 
 // A statement read from a copy of its record: a copy is constructed, not
 // assigned, since assigning a Color cuts components above 1 and reading them
@@ -128,6 +130,9 @@ private:
     void material(const Statement& st, const Material* ahead);
     void lightPosition(const Statement& st, const Vector* ahead);
     void comment(const Statement& st);
+    // The rest of a statement's line is skipped: said when it holds more
+    // than a closing brace and a comment.
+    void warnOfSkippedText(const Statement& st);
     void eyeStatement(const Statement& st);
     void imageStatement(const Statement& st);
     void texture(const Statement& st);
@@ -175,6 +180,7 @@ bool SceneReader::readStatements(ReadingInParts* ahead) {
         statementReported_ = false;
         if (const Statement* st = statementFor(word)) {
             statement(*st);
+            if (st->form != Form::comment && !statementReported_) warnOfSkippedText(*st);
         } else {
             std::printf("unrecognized keyword %s\n", printable(word).c_str());
             diagnose(statementStart_, "unrecognized keyword '" + shortened(word) + "': reading stops here");
@@ -216,6 +222,19 @@ void SceneReader::statement(const Statement& st, const AheadValues* ahead) {
         include(st);
         break;
     }
+}
+
+void SceneReader::warnOfSkippedText(const Statement& st) {
+    const std::string skipped = skippedAfterStatement(scanner_);
+    if (skipped.empty()) return;
+    // A second statement on the line, after the first one's brace?
+    size_t at = skipped[0] == '}' ? 1 : 0;
+    while (at < skipped.size() && isScanSpace(static_cast<unsigned char>(skipped[at]))) ++at;
+    size_t end = at;
+    while (end < skipped.size() && !isScanSpace(static_cast<unsigned char>(skipped[end]))) ++end;
+    const bool secondStatement = statementFor(std::string_view(skipped).substr(at, end - at)) != nullptr;
+    warn(std::string(st.keyword) + ": '" + shortened(skipped) + "' after it is skipped unread" +
+         (secondStatement ? ": one statement is read per line; put each on a line of its own" : ""));
 }
 
 // A comment runs to the end of its line only as far as the rest of a line is
@@ -419,6 +438,7 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
     }
     if (complete) std::printf("Read %d objects; %d lights\n", objectCount, lightCount);
     warnAboutThePicture(state.facts, printable(sourceName));
+    imagePlace = state.facts.image;
     return complete && !state.includeFailed;
 }
 
@@ -426,13 +446,17 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
 
 bool readSceneText(const char* text, size_t size, const char* sourceName, int parts) {
     startLookingFor(nullptr);
+    imagePlace = Place{};
     return readWholeScene(text, size, sourceName, nullptr, parts);
 }
 
 bool sceneFileOpened() { return sceneOpened; }
 
+const Place& imageStatementPlace() { return imagePlace; }
+
 bool readScene(const char* fileName, int workers) {
     startLookingFor(fileName);
+    imagePlace = Place{};
     std::vector<char> text;
     const FileRead read = readFileContents(fileName, maxSceneFileBytes, text);
     sceneOpened = read == FileRead::ok;

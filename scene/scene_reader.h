@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "scene/scene_warnings.h"
+
 // Reads a scene file into the scene tables and the texture table. Prints
 // "error opening file ..." or "unrecognized keyword ..." and returns false
 // when the file cannot be opened or a word is not a keyword (what was read
@@ -15,6 +17,10 @@ bool readScene(const char* fileName, int workers = 1);
 
 // Whether the last readScene could open and read its file.
 bool sceneFileOpened();
+
+// Where the last reading found the image statement (line 0: nowhere), for
+// warnings about the image rectangle.
+const Place& imageStatementPlace();
 
 // The same for scene text already in memory; `sourceName` names it in
 // diagnostics and is the folder its includes and textures are found from.

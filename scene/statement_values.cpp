@@ -153,3 +153,25 @@ bool commentOutrunsItsLine(const Scanner& scanner) {
         end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - (text + at)) + 1 : scanner.size() - at;
     return rest > lineBufferSize - 1;
 }
+
+std::string skippedAfterStatement(const Scanner& scanner) {
+    const char* text = scanner.text();
+    size_t end = scanner.position();
+    for (size_t taken = 0; taken + 1 < lineBufferSize && end < scanner.size(); ++taken) {
+        if (text[end++] == '\n') break;
+    }
+    const std::string_view rest(text + scanner.position(), end - scanner.position());
+    size_t at = 0;
+    auto skipBlanks = [&] {
+        while (at < rest.size() && isScanSpace(static_cast<unsigned char>(rest[at]))) ++at;
+    };
+    skipBlanks();
+    if (at < rest.size() && rest[at] == '}') ++at;
+    skipBlanks();
+    const std::string_view tail = rest.substr(at);
+    if (tail.empty() || tail[0] == '#' || tail.substr(0, 2) == "/*") return "";
+    size_t first = 0, last = rest.size();
+    while (first < last && isScanSpace(static_cast<unsigned char>(rest[first]))) ++first;
+    while (last > first && isScanSpace(static_cast<unsigned char>(rest[last - 1]))) --last;
+    return std::string(rest.substr(first, last - first));
+}

@@ -53,6 +53,12 @@ private:
     Listener& listener_;
 };
 
+// What the reader skips after a statement's last value (the rest of its
+// line, as far as the line skip reaches) when that holds more than blanks,
+// one closing brace and a comment (# or /* and what follows): the skipped
+// text, its blanks at either end left out. "" when it holds nothing else.
+std::string skippedAfterStatement(const Scanner& scanner);
+
 // Whether the rest of the line after a comment's word is longer than what a
 // statement's line end skips (lineBufferSize − 1 characters): its tail is
 // then read as statements.

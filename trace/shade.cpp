@@ -38,10 +38,10 @@ void addLight(Color& A, const Material& M, const Color& S, double opacity, const
     L.normalize();
     if (!(N.dot(L) > 0.0)) return;
 
-    const double transmission = shadowTransmission(Ray{L, P}, depth + 1, selfIndex);
+    const double d = Lv.length();
+    const double transmission = shadowTransmission(Ray{L, P}, d, depth + 1, selfIndex);
     if (!(transmission > 0.0)) return;
 
-    const double d = Lv.length();
     double att = 1.0 / ((d * attenuationQuadratic + attenuationLinear) * d + attenuationConstant);
     if (!(att < 1.0)) att = 1.0;
 

@@ -7,6 +7,9 @@
 #include "trace/nearest.h"
 #include "trace/prepare.h"
 #include "trace/shade.h"
+#include "trace/trace_counts.h"
+
+bool boundedShadows = false;
 
 namespace {
 
@@ -46,10 +49,20 @@ void requestTraceStop() { stopRequested.store(true, std::memory_order_relaxed); 
 void clearTraceStop() { stopRequested.store(false, std::memory_order_relaxed); }
 bool traceStopRequested() { return stopRequested.load(std::memory_order_relaxed); }
 
-double shadowTransmission(const Ray& ray, int depth, int skipIndex) {
+double shadowTransmission(const Ray& ray, double lightDistance, int depth, int skipIndex) {
     if (depth > maxDepth || stopRequested.load(std::memory_order_relaxed)) return 1.0;
+    // The shadow rays of the points the eye sees: how many of them only
+    // objects beyond their light dim is worth a warning.
+    constexpr int primaryShadowDepth = 2;
+    TraceCounts& counts = countsOfThisThread();
+    if (depth == primaryShadowDepth) ++counts.primaryShadowRays;
     Nearest nearest;
     if (!findNearest(ray, skipIndex, nearest)) return 1.0;
-    if (blocksLightFully(objects[nearest.index].material)) return 0.0;
-    return 1.0 - clamped(shadeNearest(ray, depth, nearest)).alpha;
+    const bool beyondLight = !(nearest.hit.t < lightDistance);
+    if (beyondLight && boundedShadows) return 1.0;
+    const double transmission = blocksLightFully(objects[nearest.index].material)
+                                    ? 0.0
+                                    : 1.0 - clamped(shadeNearest(ray, depth, nearest)).alpha;
+    if (beyondLight && depth == primaryShadowDepth && transmission < 1.0) ++counts.shadowedFromBeyond;
+    return transmission;
 }

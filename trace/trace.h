@@ -20,7 +20,16 @@ void requestTraceStop();
 void clearTraceStop();
 bool traceStopRequested();
 
-// The share of a light that a shadow ray lets through: 1 − the alpha of what
-// trace(ray, depth, skipIndex) returns, or 1 when it meets nothing. Skips
-// shading the blocker when its material certainly gives alpha 1.
-double shadowTransmission(const Ray& ray, int depth, int skipIndex);
+// Whether a shadow ray's blocker counts only when it stands nearer than the
+// light (glimmer --bounded-shadows). Off by default: a shadow ray is not
+// limited to the light's distance, so an object behind the light, on the
+// same line, blocks it too. Set before a render.
+extern bool boundedShadows;
+
+// The share of a light `lightDistance` away along `ray` (whose direction is
+// of unit length) that a shadow ray lets through: 1 − the alpha of what
+// trace(ray, depth, skipIndex) returns, or 1 when it meets nothing (or, with
+// boundedShadows, nothing nearer than the light). Skips shading the blocker
+// when its material certainly gives alpha 1. Counts the shadow rays of
+// primary hits (depth 2) in traceCounts().
+double shadowTransmission(const Ray& ray, double lightDistance, int depth, int skipIndex);

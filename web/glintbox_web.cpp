@@ -17,6 +17,7 @@
 #include "render/render_driver.h"
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void maybeDraw() {
 // Renders `sceneName` into `imageName` at width × height as glimmer does in
 // batch mode, printing the same lines; returns glimmer's exit status.
 extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const char* imageName, int width, int height,
-                                                    int smooth, int workers) {
+                                                    int smooth, int bounded, int workers) {
     // The memory file system starts with a umask that leaves new files
     // unreadable; give it a desktop's.
     umask(022);
@@ -119,6 +120,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     imageWidth = width;
     imageHeight = height;
     drawSmoothTriangles = smooth != 0;
+    boundedShadows = bounded != 0;
     printBanner(sceneName, imageName, width, height);
     RenderJob job;
     job.sceneFile = sceneName;

@@ -198,6 +198,56 @@ TEST_F(BatchTest, PngByName) {
               std::string::npos);
 }
 
+// A closed room with its lights inside: without --bounded-shadows the
+// ceiling behind each light shadows the room, as ever, and glimmer says why
+// and what to do; with it the room is lit.
+TEST_F(BatchTest, ALightInsideAClosedRoom) {
+    const std::string room = sourcePath("examples/scenes/room.scn");
+    auto brightness = [&](const std::string& file) {
+        Image image;
+        EXPECT_TRUE(parsePlainPPM(readFile(dir_ + "/" + file), image));
+        double sum = 0;
+        for (const char c : image.rgb) sum += static_cast<unsigned char>(c);
+        return sum / static_cast<double>(image.rgb.size());
+    };
+    const std::string warning =
+        "room.scn: warning: 98% of the shadow rays from what the camera sees were stopped only by objects beyond "
+        "their light";
+    EXPECT_EQ(run("48 " + room + " dark.ppm").status, 0);
+    const std::string errors = readFile(dir_ + "/stderr.txt");
+    EXPECT_EQ(occurrences(errors, warning), 1) << errors;
+    EXPECT_NE(errors.find("glimmer --bounded-shadows counts only what stands between a point and its light"),
+              std::string::npos);
+    EXPECT_EQ(run("--bounded-shadows 48 " + room + " lit.ppm").status, 0);
+    EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
+    EXPECT_GT(brightness("lit.ppm"), 3 * brightness("dark.ppm"));
+    // A scene whose shadows fall as they should says nothing, and renders
+    // the same either way.
+    EXPECT_EQ(run("48 scene.scn plain.ppm").status, 0);
+    EXPECT_EQ(run("--bounded-shadows 48 scene.scn bounded.ppm").status, 0);
+    EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
+    EXPECT_EQ(readFile(dir_ + "/plain.ppm"), readFile(dir_ + "/bounded.ppm"));
+}
+
+// A picture size of other proportions than the image rectangle's is said to
+// stretch the picture, once.
+TEST_F(BatchTest, StretchedPictures) {
+    const std::string glass = sourcePath("examples/scenes/glass.scn");
+    EXPECT_EQ(run("64x36 " + glass + " wide.ppm").status, 0);
+    EXPECT_EQ(occurrences(readFile(dir_ + "/stderr.txt"),
+                          "glass.scn:7: warning: image: the picture is 64x36 (1.78:1) but the image rectangle is "
+                          "1:1, so the picture will look stretched; give the rectangle the picture's proportions "
+                          "(glimkit camera --aspect 64:36 prints one), or render at a size of the rectangle's "
+                          "proportions\n"),
+              1)
+        << readFile(dir_ + "/stderr.txt");
+    for (const char* size : {"30", "40x40", "201x200"}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(run(std::string(size) + " " + glass + " square.ppm").status, 0);
+        EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
+    }
+}
+
 // The image reaches its name by a rename: an existing file keeps its
 // permission bits, a link keeps pointing at the image, and no temporary file
 // is left behind.

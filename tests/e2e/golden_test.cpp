@@ -81,7 +81,7 @@ TEST(Golden, Showcase) {
     EXPECT_EQ(pixel(r.image, 24, 2), "0 0 0");  // the sky
 }
 
-// The README's pictures are what their scenes render now (compared as
+// The pictures of the README and the guide are what their scenes render now (compared as
 // pixels, so another zlib's compression does not matter): they cannot go
 // stale. After an intended change: make the pictures anew with the commands
 // the README gives.
@@ -93,16 +93,28 @@ TEST(ReadmePictures, AreWhatTheirScenesRender) {
         EXPECT_TRUE(parsePlainPPM(runCommand("pngtopnm " + png + " | pnmtoplainpnm").output, image)) << png;
         return image;
     };
-    for (const char* name : {"showcase", "glass", "mirrors", "shapes", "model"}) {
-        SCOPED_TRACE(name);
-        const std::string out = dir + "/" + name + ".png";
-        const CommandResult r = runCommand("cd " + sourcePath("") + " && env -u DISPLAY " + glimmerPath() +
-                                           " examples/scenes/" + name + ".scn " + out + " 2>/dev/null");
+    struct Picture {
+        const char* name;
+        const char* scene;
+        const char* options;
+    };
+    const Picture pictures[] = {{"showcase", "showcase", ""},
+                                {"glass", "glass", ""},
+                                {"mirrors", "mirrors", ""},
+                                {"shapes", "shapes", ""},
+                                {"model", "model", ""},
+                                {"room", "room", ""},
+                                {"room-bounded", "room", "--bounded-shadows "}};
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const std::string out = dir + "/" + p.name + ".png";
+        const CommandResult r = runCommand("cd " + sourcePath("") + " && env -u DISPLAY " + glimmerPath() + " " +
+                                           p.options + "examples/scenes/" + p.scene + ".scn " + out + " 2>/dev/null");
         EXPECT_EQ(r.status, 0);
         const Image fresh = pixels(out);
-        const Image shown = pixels(sourcePath(std::string("docs/images/") + name + ".png"));
+        const Image shown = pixels(sourcePath(std::string("docs/images/") + p.name + ".png"));
         EXPECT_EQ(fresh.width, 300);
-        EXPECT_TRUE(fresh.rgb == shown.rgb) << "docs/images/" << name << ".png is stale";
+        EXPECT_TRUE(fresh.rgb == shown.rgb) << "docs/images/" << p.name << ".png is stale";
     }
 }
 

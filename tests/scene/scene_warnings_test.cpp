@@ -61,6 +61,53 @@ TEST(SceneWarnings, PicturesThatAreSurelyWrong) {
     }
 }
 
+// What a statement's line holds past its values is skipped, as it always
+// was; anything there but blanks, one brace and a comment is said.
+TEST(SceneWarnings, TextSkippedAfterAStatement) {
+    struct Case {
+        const char* line;
+        std::string warning;  // "" when none
+        int objects;          // what is read, as before
+    };
+    const Case cases[] = {
+        {"sphere { <0, 1, 2>, 1 }", "", 1},
+        {"sphere { <0, 1, 2>, 1 }   ", "", 1},
+        {"sphere { <0, 1, 2>, 1 } # a ball", "", 1},
+        {"sphere { <0, 1, 2>, 1 }#ball", "", 1},
+        {"sphere { <0, 1, 2>, 1 } /* a ball", "", 1},
+        {"sphere { <0, 1, 2>, 1 }\r", "", 1},
+        // Read completely, as before (the missing brace is said as always).
+        {"sphere <0, 1, 2>, 1", "test.scn:5: sphere: expected '{' after sphere, found '<0,'", 1},
+        {"triangle { <0, 0, 0>, <1, 0, 0>, <0, 1, 0>\n}", "", 1},
+        {"sphere { <0, 1, 2>, 1 } sphere { <2, 1, 2>, 1 }",
+         "test.scn:5: warning: sphere: '} sphere { <2, 1, 2>, 1 }' after it is skipped unread: one statement is read "
+         "per line; put each on a line of its own",
+         1},
+        {"sphere { <0, 1, 2>, 1 }}", "test.scn:5: warning: sphere: '}}' after it is skipped unread", 1},
+        {"sphere { <0, 1, 2>, 1x }", "test.scn:5: warning: sphere: 'x }' after it is skipped unread", 1},
+        {"sphere { <0, 1, 2>, 1 } // a ball", "test.scn:5: warning: sphere: '} // a ball' after it is skipped unread",
+         1},
+        {"cylinder { <0, 0, 0>, 1, 2, 3 }", "test.scn:5: warning: cylinder: ', 3 }' after it is skipped unread", 1},
+        {"light_position { 1 2 3 4 }", "test.scn:5: warning: light_position: '4 }' after it is skipped unread", 0},
+        // A triangle whose brace is missing takes the next line for its rest.
+        {"triangle { <0, 0, 0>, <1, 0, 0>, <0, 1, 0>\nsphere { <0, 1, 2>, 1 }",
+         "test.scn:5: warning: triangle: 'sphere { <0, 1, 2>, 1 }' after it is skipped unread: one statement is read "
+         "per line; put each on a line of its own",
+         1},
+        // A mismatch is said once, not again for what follows it.
+        {"sphere { <0, 1, 2> 1 }", "test.scn:5: sphere: expected ',' right after the centre z, found a blank", 1},
+    };
+    const std::string head = camera + light;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStderr();
+        const std::string out = loadScene(head + material + c.line + "\n");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, c.warning.empty() ? "" : c.warning + "\n");
+        EXPECT_EQ(out, "Read " + std::to_string(c.objects) + " objects; " + (c.objects == 0 ? "2" : "1") + " lights\n");
+    }
+}
+
 TEST(Printable, ControlBytesAreEscaped) {
     struct Case {
         std::string text;

@@ -40,13 +40,15 @@ try {
   await page.goto(base);
   await page.waitForSelector("body[data-ready=yes]", { timeout: 60000 });
 
-  // Native and page, scene by scene.
-  const scenes = [];
-  for (const name of fs.readdirSync(path.join(root, "examples/scenes"))) scenes.push(`examples/scenes/${name}`);
+  // Native and page, scene by scene (and with the page's switches, against
+  // the native options).
+  const runs = [];
+  for (const name of fs.readdirSync(path.join(root, "examples/scenes"))) runs.push({ scene: `examples/scenes/${name}` });
   for (const name of fs.readdirSync(path.join(root, "tests/e2e/golden")).filter((n) => n.endsWith(".scn"))) {
-    scenes.push(`tests/e2e/golden/${name}`);
+    runs.push({ scene: `tests/e2e/golden/${name}` });
   }
-  for (const scene of scenes) {
+  runs.push({ scene: "examples/scenes/room.scn", options: { boundedShadows: true }, args: ["--bounded-shadows"] });
+  for (const { scene, options = {}, args = [] } of runs) {
     const name = path.basename(scene);
     const text = fs.readFileSync(path.join(root, scene), "utf8");
     // The files it names, as it names them, found beside it.
@@ -64,21 +66,21 @@ try {
     let nativeOut = "";
     let nativeStatus = 0;
     try {
-      nativeOut = execFileSync(glimmer, [String(size), name, image], { cwd: work, env: { PATH: process.env.PATH },
-                                                                        stdio: ["ignore", "pipe", "ignore"] }).toString();
+      nativeOut = execFileSync(glimmer, [...args, String(size), name, image], { cwd: work, env: { PATH: process.env.PATH },
+                                                                                 stdio: ["ignore", "pipe", "ignore"] }).toString();
     } catch (e) {
       nativeOut = e.stdout.toString();
       nativeStatus = e.status;
     }
     const nativeBytes = fs.readFileSync(path.join(work, image));
-    const result = await page.evaluate(async ({ text, name, files, size }) => {
+    const result = await page.evaluate(async ({ text, name, files, size, options }) => {
       const bytes = {};
       for (const [n, data] of Object.entries(files)) bytes[n] = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      const r = await window.glintbox.render(text, { size, files: bytes, name });
+      const r = await window.glintbox.render(text, { size, files: bytes, name, ...options });
       let binary = "";
       for (const b of r.image) binary += String.fromCharCode(b);
       return { image: btoa(binary), console: r.console, status: r.status };
-    }, { text, name, files, size });
+    }, { text, name, files, size, options });
     const pageBytes = Buffer.from(result.image, "base64");
     check(pageBytes.equals(nativeBytes), `${scene}: the page writes the native bytes`,
           `${pageBytes.length} bytes against ${nativeBytes.length}`);

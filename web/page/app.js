@@ -59,6 +59,7 @@ function startRender(scene, options, onPreview) {
       height: size[1],
       files: options.files || {},
       smooth: !!options.smooth,
+      boundedShadows: !!options.boundedShadows,
     });
   });
   return { done, stop: () => worker.terminate() };
@@ -150,9 +151,13 @@ function render() {
     return;
   }
   $("status").textContent = "rendering…";
-  const started = startRender(scene, { size, files: filesFor(scene), smooth: $("smooth").checked }, (p) =>
-    show(p.width, p.height, p.rgba),
-  );
+  const options = {
+    size,
+    files: filesFor(scene),
+    smooth: $("smooth").checked,
+    boundedShadows: $("bounded").checked,
+  };
+  const started = startRender(scene, options, (p) => show(p.width, p.height, p.rgba));
   current = started;
   started.done.then((result) => {
     if (current === started) {
@@ -225,7 +230,13 @@ async function shareLink() {
   for (const [name, bytes] of Object.entries(filesFor(editor.text()))) {
     if (bytes.length <= shareLimit) small[name.split("/").pop()] = btoa(String.fromCharCode(...bytes));
   }
-  const state = { scene: editor.text(), size: $("size").value, smooth: $("smooth").checked, files: small };
+  const state = {
+    scene: editor.text(),
+    size: $("size").value,
+    smooth: $("smooth").checked,
+    boundedShadows: $("bounded").checked,
+    files: small,
+  };
   const url = location.href.split("#")[0] + "#s=" + (await deflate(JSON.stringify(state)));
   $("share-link").href = url;
   $("share-link").textContent = "link to this scene";
@@ -245,6 +256,7 @@ async function restoreShared() {
   listFiles();
   $("size").value = state.size || "300";
   $("smooth").checked = !!state.smooth;
+  $("bounded").checked = !!state.boundedShadows;
   editor.setText(state.scene);
   render();
   return true;
@@ -261,6 +273,7 @@ async function start() {
   $("render").onclick = render;
   $("size").onchange = scheduleRender;
   $("smooth").onchange = scheduleRender;
+  $("bounded").onchange = scheduleRender;
   $("files").onchange = () => addFiles($("files").files);
   $("png").onclick = () => canvas.toBlob((blob) => download(blob, "scene.png"), "image/png");
   $("ppm").onclick = () => lastImage && download(new Blob([lastImage]), "scene.ppm");

@@ -1,5 +1,6 @@
 // Runs glimmer's batch render in WebAssembly, off the page's thread. One
-// message in ({scene, name, width, height, files, smooth}), previews out while
+// message in ({scene, name, width, height, files, smooth, boundedShadows}),
+// previews out while
 // it renders, then the result ({image, console, diagnostics, status,
 // workers}). The page ends a render by ending the worker. Started as
 // render-worker.js?threads it uses the build with threads, one render
@@ -63,8 +64,8 @@ onmessage = async (event) => {
   const status = module.ccall(
     "glintbox_render",
     "number",
-    ["string", "string", "number", "number", "number", "number"],
-    [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, threads || 1],
+    ["string", "string", "number", "number", "number", "number", "number"],
+    [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, job.boundedShadows ? 1 : 0, threads || 1],
   );
   let image = new Uint8Array(0);
   try {

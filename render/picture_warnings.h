@@ -1,0 +1,17 @@
+#pragma once
+
+#include "trace/trace_counts.h"
+
+// Warnings about a picture that only the scene and the render together can
+// give, on standard error as the scene's own warnings are. The picture is
+// rendered all the same.
+
+// When the picture's width:height differs by more than 1 % from the image
+// rectangle's: it will look stretched.
+void warnIfStretched(const char* sceneFile, int width, int height);
+
+// After a render without bounded shadows: when more than a tenth of the
+// shadow rays cast from the points the eye sees were dimmed only by objects
+// beyond their light (a light inside a closed room), names the option that
+// lets them through.
+void warnIfShadowedFromBeyond(const char* sceneFile, const TraceCounts& counts);
