@@ -14,7 +14,7 @@ set(GLINTBOX_MATH_SOURCES
 set(GLINTBOX_SCENE_SOURCES
   scene/scene_tables.cpp scene/scanner.cpp scene/statements.cpp scene/statement_values.cpp
   scene/reading_in_parts.cpp scene/file_lookup.cpp scene/scene_warnings.cpp scene/scene_reader.cpp
-  scene/texture_table.cpp scene/bitmap.cpp)
+  scene/texture_table.cpp scene/bitmap.cpp scene/png_texture.cpp scene/jpeg_texture.cpp)
 set(GLINTBOX_TRACE_SOURCES
   trace/intersect.cpp trace/bounds.cpp trace/linear_search.cpp trace/box_tests.cpp trace/bvh.cpp trace/nearest.cpp
   trace/prepare.cpp trace/trace.cpp trace/shade.cpp trace/trace_counts.cpp)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "scene/texture_decoders.h"
 #include "util/file_contents.h"
 #include "util/printable.h"
 
@@ -23,12 +24,12 @@ constexpr uint32_t compressionNone = 0;
 constexpr uint32_t compressionRle8 = 1;
 constexpr uint32_t compressionRle4 = 2;
 constexpr uint32_t compressionBitFields = 3;
-// Newer header forms (with colour-space data), which we do not read.
+// The newer header forms: the 40-byte one followed by the colour masks (in
+// the header itself) and colour-space data, which is not applied.
 constexpr uint32_t v4HeaderSize = 108;
 constexpr uint32_t v5HeaderSize = 124;
-constexpr const char* howToWriteBmp3 =
-    "write the older form instead: ImageMagick 'convert in.png BMP3:out.bmp', "
-    "or netpbm 'pngtopnm in.png | ppmtobmp > out.bmp'";
+// Where the masks of a bit-field bitmap stand in those forms.
+constexpr uint32_t headerMasksOffset = 40;
 
 uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t readU32(const unsigned char* p) {
@@ -144,14 +145,10 @@ DecodeResult failure(BitmapStatus status, std::string reason) { return DecodeRes
 DecodeResult conversionError(std::string reason) { return failure(BitmapStatus::conversionError, std::move(reason)); }
 
 DecodeResult unknownHeader(uint32_t headerSize) {
-    if (headerSize == v4HeaderSize || headerSize == v5HeaderSize) {
-        const char* version = headerSize == v4HeaderSize ? "4" : "5";
-        return failure(BitmapStatus::unknownFormat, std::string("a BMP version ") + version + " header (" +
-                                                        std::to_string(headerSize) +
-                                                        " bytes), which this program does not read; " + howToWriteBmp3);
-    }
     return failure(BitmapStatus::unknownFormat,
-                   "not a bitmap: its header size " + std::to_string(headerSize) + " is neither 40 nor 12 bytes");
+                   "not an image this program reads (BMP, PNG or JPEG): as a bitmap, "
+                   "its header size " +
+                       std::to_string(headerSize) + " is none of 12, 40, 108 and 124 bytes");
 }
 
 DecodeResult parseLayout(Input& input, Layout& layout) {
@@ -165,14 +162,15 @@ DecodeResult parseLayout(Input& input, Layout& layout) {
     const size_t headerStart = hasFileHeader ? fileHeaderSize : 0;
     if (size < headerStart + 4) return conversionError("the file ends inside its header");
     const uint32_t headerSize = readU32(data + headerStart);
-    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) return unknownHeader(headerSize);
+    const bool newerForm = headerSize == v4HeaderSize || headerSize == v5HeaderSize;
+    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize && !newerForm) return unknownHeader(headerSize);
     if (size < headerStart + headerSize) return conversionError("the file ends inside its header");
     const unsigned char* h = data + headerStart;
 
     int64_t width = 0;
     int64_t height = 0;
     uint32_t usedColors = 0;
-    if (headerSize == infoHeaderSize) {
+    if (headerSize != coreHeaderSize) {
         width = static_cast<int32_t>(readU32(h + 4));
         height = static_cast<int32_t>(readU32(h + 8));
         layout.bitCount = readU16(h + 14);
@@ -191,8 +189,7 @@ DecodeResult parseLayout(Input& input, Layout& layout) {
     layout.topDown = height < 0;
     if (layout.topDown) height = -height;
     if (width > maxBitmapSide || height > maxBitmapSide) {
-        return conversionError("its size " + std::to_string(width) + " × " + std::to_string(height) +
-                               " is larger than " + std::to_string(maxBitmapSide) + " pixels a side");
+        return sideTooLarge(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     }
     layout.width = static_cast<int32_t>(width);
     layout.height = static_cast<int32_t>(height);
@@ -213,7 +210,10 @@ DecodeResult parseLayout(Input& input, Layout& layout) {
     }
 
     size_t tableStart = headerStart + headerSize;
-    if (comp == compressionBitFields) {
+    if (comp == compressionBitFields && newerForm) {
+        // The masks are the header's own (its alpha mask is not used).
+        for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(h + headerMasksOffset + 4 * i);  // within `head`
+    } else if (comp == compressionBitFields) {
         if (size < tableStart + 12) return conversionError("the file ends inside its colour masks");
         for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(data + tableStart + 4 * i);  // within `head`
         tableStart += 12;
@@ -228,12 +228,12 @@ DecodeResult parseLayout(Input& input, Layout& layout) {
     }
 
     uint64_t entries = 0;
-    if (headerSize == infoHeaderSize && usedColors != 0) {
+    if (headerSize != coreHeaderSize && usedColors != 0) {
         entries = usedColors;
     } else if (bits <= 8) {
         entries = uint64_t{1} << bits;
     }
-    const size_t entrySize = headerSize == infoHeaderSize ? 4 : 3;
+    const size_t entrySize = headerSize == coreHeaderSize ? 3 : 4;
     if (entries > (size - tableStart) / entrySize) return conversionError("the file ends inside its colour table");
     if (bits <= 8) {
         layout.palette.resize(static_cast<size_t>(entries));
@@ -368,6 +368,27 @@ std::string mebibytes(size_t bytes) { return std::to_string((bytes + (size_t{1} 
 
 }  // namespace
 
+DecodeResult pixelsOverBudget(uint32_t width, uint32_t height, size_t pixelBudget) {
+    const size_t bytes = static_cast<size_t>(width) * height * 3;
+    return failure(BitmapStatus::outOfMemory, "its " + std::to_string(width) + " × " + std::to_string(height) +
+                                                  " pixels need " + mebibytes(bytes) + ", more than the " +
+                                                  mebibytes(pixelBudget) + " of texture memory left");
+}
+
+DecodeResult sideTooLarge(uint32_t width, uint32_t height) {
+    return conversionError("its size " + std::to_string(width) + " × " + std::to_string(height) + " is larger than " +
+                           std::to_string(maxBitmapSide) + " pixels a side");
+}
+
+TextureFormat textureFormatOf(const unsigned char* head, size_t size) {
+    static constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= sizeof pngSignature && std::memcmp(head, pngSignature, sizeof pngSignature) == 0) {
+        return TextureFormat::png;
+    }
+    if (size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return TextureFormat::jpeg;
+    return TextureFormat::bmp;
+}
+
 namespace {
 
 DecodeResult decode(Input& input, Bitmap& out, size_t pixelBudget) {
@@ -378,9 +399,7 @@ DecodeResult decode(Input& input, Bitmap& out, size_t pixelBudget) {
 
     const size_t bytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 3;
     if (bytes > pixelBudget) {
-        return failure(BitmapStatus::outOfMemory,
-                       "its " + std::to_string(layout.width) + " × " + std::to_string(layout.height) + " pixels need " +
-                           mebibytes(bytes) + ", more than the " + mebibytes(pixelBudget) + " of texture memory left");
+        return pixelsOverBudget(static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height), pixelBudget);
     }
     auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
     if (pixels == nullptr)
@@ -406,6 +425,18 @@ DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, s
     return decode(input, out, pixelBudget);
 }
 
+DecodeResult decodeTexture(const unsigned char* data, size_t size, Bitmap& out, size_t pixelBudget) {
+    switch (textureFormatOf(data, size)) {
+    case TextureFormat::png:
+        return decodePng(data, size, out, pixelBudget);
+    case TextureFormat::jpeg:
+        return decodeJpeg(data, size, out, pixelBudget);
+    case TextureFormat::bmp:
+        break;
+    }
+    return decodeBitmap(data, size, out, pixelBudget);
+}
+
 std::string bitmapMessage(BitmapStatus status, const char* fileName) {
     switch (status) {
     case BitmapStatus::ok:
@@ -422,6 +453,38 @@ std::string bitmapMessage(BitmapStatus status, const char* fileName) {
     return "";
 }
 
+namespace {
+
+// A PNG or JPEG is decoded from memory, the file held while its pixels are
+// made (both count against the budget); a bitmap is read piece by piece, so
+// only its read buffer counts besides the pixels.
+DecodeResult readOpenFile(int fd, size_t size, Bitmap& out, size_t memoryBudget) {
+    unsigned char head[textureSignatureBytes] = {};
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    const TextureFormat format = textureFormatOf(head, got > 0 ? static_cast<size_t>(got) : 0);
+    if (format == TextureFormat::bmp) {
+        if (memoryBudget < FileInput::bufferFor(size)) {
+            return failure(BitmapStatus::outOfMemory, "not even its read buffer fits in the texture memory left");
+        }
+        FileInput input(fd, size);
+        return decode(input, out, memoryBudget - FileInput::bufferFor(size));
+    }
+    if (size > memoryBudget) {
+        return failure(BitmapStatus::outOfMemory,
+                       "the file's " + mebibytes(size) + " are more than the texture memory left");
+    }
+    std::vector<char> bytes;
+    const FileRead read = readDescriptorContents(fd, size, bytes);
+    if (read == FileRead::tooLarge) return conversionError(cutShort);  // it grew while it was read
+    if (read != FileRead::ok) return conversionError(std::string("it could not be read: ") + std::strerror(errno));
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t budget = memoryBudget - bytes.size();
+    return format == TextureFormat::png ? decodePng(data, bytes.size(), out, budget)
+                                        : decodeJpeg(data, bytes.size(), out, budget);
+}
+
+}  // namespace
+
 DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget) {
     out = Bitmap();
     DecodeResult result;
@@ -432,13 +495,8 @@ DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget) 
         result = failure(BitmapStatus::cannotOpen, problem);
     } else if (size == 0) {
         result = failure(BitmapStatus::cannotOpen, "the file is empty");
-    } else if (memoryBudget < FileInput::bufferFor(size)) {
-        result = failure(BitmapStatus::outOfMemory, "not even its read buffer fits in the texture memory left");
     } else {
-        // The file is read piece by piece: only its buffer counts against
-        // the budget, besides the decoded pixels.
-        FileInput input(fd, size);
-        result = decode(input, out, memoryBudget - FileInput::bufferFor(size));
+        result = readOpenFile(fd, size, out, memoryBudget);
     }
     if (fd >= 0) close(fd);
     if (result.status != BitmapStatus::ok) {

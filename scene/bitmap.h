@@ -16,7 +16,7 @@ struct Bitmap {
 enum class BitmapStatus {
     ok,
     cannotOpen,       // not a regular file we could open (or an empty one)
-    unknownFormat,    // a bitmap header of a size we do not know
+    unknownFormat,    // no format we read: a bitmap header of a size we do not know
     conversionError,  // anything malformed, truncated or unsupported
     outOfMemory,      // beyond the memory allowed, or none to be had
 };
@@ -31,7 +31,8 @@ struct DecodeResult {
 constexpr int32_t maxBitmapSide = 16384;
 
 // Decodes a bitmap file held in memory: with or without its 14-byte file
-// header, a 40-byte or 12-byte bitmap header, 1, 4, 8, 16, 24 or 32 bits per
+// header, a 40-byte or 12-byte bitmap header or the newer 108- and 124-byte
+// ones (their colour-space data and alpha not applied), 1, 4, 8, 16, 24 or 32 bits per
 // pixel, uncompressed, with bit-field masks, or run-length encoded (4 and 8
 // bits). Never reads outside [data, data + size), and refuses with
 // outOfMemory a picture whose decoded pixels would take more than
@@ -42,9 +43,10 @@ DecodeResult decodeBitmap(const unsigned char* data, size_t size, Bitmap& out, s
 // format.", "Failed to open DIB file NAME.").
 std::string bitmapMessage(BitmapStatus status, const char* fileName);
 
-// Reads and decodes a bitmap file (regular files only; opening never
-// blocks), piece by piece: the decoded pixels and a small read buffer take
-// at most `memoryBudget` bytes. A file cut short while it is read is
-// reported as such. On failure prints its message ("Error: ...") to standard error
-// ("Error: ...") and returns why.
+// Reads and decodes a texture file (regular files only; opening never
+// blocks) in the format its content says: BMP (as decodeBitmap), PNG or
+// JPEG (see texture_decoders.h). The decoded pixels and what reading needs
+// take at most `memoryBudget` bytes. A file cut short while it is read is
+// reported as such. On failure prints its message ("Error: ...") to
+// standard error and returns why.
 DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget = SIZE_MAX);

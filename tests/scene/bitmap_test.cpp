@@ -93,6 +93,11 @@ TEST_F(BitmapFixtures, DecodesWhatRealEncodersWrite) {
         {"ppmtobmp -os2 -bpp=1 $IN > $OUT", "bw.ppm", false},
         {"convert $IN BMP3:$OUT", "colour.ppm", true},
         {"convert $IN -compress RLE -type palette BMP3:$OUT", "colour.ppm", true},
+        // ImageMagick's and GIMP's default: a 124-byte (version 5) header.
+        {"convert $IN BMP:$OUT", "colour.ppm", true},
+        // With alpha: 32 bits in bit fields, the masks in the header; the
+        // alpha is not used.
+        {"convert $IN -alpha set -channel A -evaluate set 40% BMP:$OUT", "colour.ppm", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -131,13 +136,6 @@ TEST_F(BitmapFixtures, TopDownRowsComeOutBottomFirst) {
     std::free(b.pixels);
 }
 
-TEST_F(BitmapFixtures, HeadersOfOtherSizesAreUnknown) {
-    const std::string v5 = encode("convert $IN BMP:$OUT", "colour.ppm");  // 124-byte header
-    Bitmap b;
-    EXPECT_EQ(decodeString(v5, b), BitmapStatus::unknownFormat);
-    EXPECT_EQ(b.pixels, nullptr);
-}
-
 // Little-endian writer for the forms no common encoder produces with a
 // 40-byte header: 16 and 32 bits, bit-field masks, 4-bit run lengths.
 struct DibWriter {
@@ -147,8 +145,11 @@ struct DibWriter {
         u16(v & 0xFFFF);
         u16(v >> 16);
     }
-    void info(int32_t w, int32_t h, int bits, uint32_t compression, uint32_t used = 0) {
-        u32(40);
+    // A 40-byte header, or with `masks` a 108-byte (version 4) one holding
+    // them (and an alpha mask), its colour-space data left zero.
+    void info(int32_t w, int32_t h, int bits, uint32_t compression, uint32_t used = 0,
+              const std::vector<uint32_t>* masks = nullptr) {
+        u32(masks != nullptr ? 108 : 40);
         u32(static_cast<uint32_t>(w));
         u32(static_cast<uint32_t>(h));
         u16(1);
@@ -157,6 +158,10 @@ struct DibWriter {
         for (int i = 0; i < 3; ++i) u32(0);
         u32(used);
         u32(0);
+        if (masks == nullptr) return;
+        for (const uint32_t m : *masks) u32(m);
+        u32(0xFF000000u);  // alpha
+        bytes += std::string(108 - 56, '\0');
     }
 };
 
@@ -174,12 +179,24 @@ TEST(Bitmap, SixteenAndThirtyTwoBits) {
         {"16-bit 5-6-5 masks", 16, 3, {0xF800, 0x07E0, 0x001F}, (0u << 11) | (63u << 5) | 15u, 0, 255, 123},
         {"32-bit plain", 32, 0, {}, 0x00112233, 0x11, 0x22, 0x33},
         {"32-bit masks", 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00112233, 0x33, 0x22, 0x11},
+        {"16-bit 5-6-5 masks in a version 4 header", 16, 3, {0xF800, 0x07E0, 0x001F}, (31u << 11) | 15u, 255, 0, 123},
+        {"32-bit masks in a version 4 header",
+         32,
+         3,
+         {0x0000FF00, 0x00FF0000, 0x000000FF},
+         0xAA112233,
+         0x22,
+         0x11,
+         0x33},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DibWriter w;
-        w.info(3, 1, c.bits, c.compression);
-        for (uint32_t m : c.masks) w.u32(m);
+        const bool inHeader = std::string(c.name).find("version 4") != std::string::npos;
+        w.info(3, 1, c.bits, c.compression, 0, inHeader ? &c.masks : nullptr);
+        if (!inHeader) {
+            for (uint32_t m : c.masks) w.u32(m);
+        }
         for (int x = 0; x < 3; ++x) (c.bits == 16 ? w.u16(c.pixel) : w.u32(c.pixel));
         if (c.bits == 16) w.u16(0);  // row padding to 4 bytes
         Bitmap b;

@@ -92,10 +92,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST_F(TextureTableTest, EveryFailureSaysWhichAndWhy) {
     ASSERT_EQ(mkfifo((dir_ + "/pipe.bmp").c_str(), 0600), 0);
     writeFile(dir_ + "/empty.bmp", "");
-    // ImageMagick's default BMP has the version 5 header.
+    // A format no texture comes in.
     writeFile(dir_ + "/x.ppm", "P3\n2 2\n255\n255 0 0 0 255 0 0 0 255 255 255 255\n");
     const bool haveConvert = haveProgram("convert");
-    if (haveConvert) runCommand("convert " + dir_ + "/x.ppm " + dir_ + "/v5.bmp");
+    if (haveConvert) runCommand("convert " + dir_ + "/x.ppm " + dir_ + "/x.gif");
     struct Case {
         std::string name;
         std::string message;     // the decoder's own message, "" when silent
@@ -107,10 +107,8 @@ TEST_F(TextureTableTest, EveryFailureSaysWhichAndWhy) {
         {"missing.bmp", "", "No such file or directory"},
     };
     if (haveConvert) {
-        cases.push_back({"v5.bmp", "Error: Unknown DIB file format.\n",
-                         "a BMP version 5 header (124 bytes), which this program does not read; write the older form "
-                         "instead: ImageMagick 'convert in.png BMP3:out.bmp', or netpbm 'pngtopnm in.png | ppmtobmp > "
-                         "out.bmp'"});
+        cases.push_back({"x.gif", "Error: Unknown DIB file format.\n",
+                         "not an image this program reads (BMP, PNG or JPEG): as a bitmap, its header size"});
     }
     // Opening a pipe must not wait for a writer: end the test rather than hang.
     alarm(60);

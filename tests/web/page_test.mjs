@@ -89,6 +89,47 @@ try {
     check(result.status === nativeStatus, `${scene}: the status`);
   }
 
+  // Textures in every format the reader takes: the page decodes each to the
+  // native program's bytes.
+  {
+    let ppm = "P6\n16 12\n255\n";
+    const pixels = Buffer.alloc(16 * 12 * 3);
+    for (let i = 0; i < pixels.length; i++) pixels[i] = (i * 97 + (i >> 3) * 31) % 256;
+    fs.writeFileSync(path.join(work, "tex.ppm"), Buffer.concat([Buffer.from(ppm), pixels]));
+    const variants = [
+      ["rgb8.png", ["PNG24:rgb8.png"]],
+      ["rgb16.png", ["-depth", "16", "PNG48:rgb16.png"]],
+      ["grey.png", ["-colorspace", "Gray", "-define", "png:color-type=0", "PNG:grey.png"]],
+      ["palette.png", ["-colors", "64", "PNG8:palette.png"]],
+      ["alpha.png", ["-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "+channel", "PNG32:alpha.png"]],
+      ["baseline.jpg", ["-quality", "85", "baseline.jpg"]],
+      ["progressive.jpg", ["-quality", "85", "-interlace", "Plane", "progressive.jpg"]],
+      ["v5.bmp", ["BMP:v5.bmp"]],
+    ];
+    for (const [file, args] of variants) {
+      execFileSync("convert", ["tex.ppm", ...args], { cwd: work });
+      const name = `texture-${file}.scn`;
+      const text = "eye { 0 0 -4 }\nimage { <-1 1 -2> <1 1 -2> <1 -1 -2> <-1 -1 -2> }\nlight_position { -2 3 -6 }\n" +
+        "material { <1 1 1> <1 1 1> <0.3 0.7 0 1> 0 <1 1> }\n" + `texture { ${file} }\n` +
+        "textured_sphere { <0.5, 0.3, 0>, 0.8 }\n" +
+        "textured_triangle { <-1.5, -1.2, 0.5>, <0, 0>, <-1.5, 0.8, 0.5>, <0, 1>, <0.2, -1.2, 0.5>, <1, 0> }\n";
+      fs.writeFileSync(path.join(work, name), text);
+      execFileSync(glimmer, ["24", name, "native.ppm"], { cwd: work, env: { PATH: process.env.PATH },
+                                                          stdio: "ignore" });
+      const bytes = fs.readFileSync(path.join(work, file)).toString("base64");
+      const result = await page.evaluate(async ({ text, name, file, bytes }) => {
+        const files = { [file]: Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0)) };
+        const r = await window.glintbox.render(text, { size: 24, files, name });
+        let binary = "";
+        for (const b of r.image) binary += String.fromCharCode(b);
+        return { image: btoa(binary), diagnostics: r.diagnostics };
+      }, { text, name, file, bytes });
+      check(Buffer.from(result.image, "base64").equals(fs.readFileSync(path.join(work, "native.ppm"))) &&
+            result.diagnostics.length === 0, `a ${file} texture: the page decodes it to the native bytes`,
+            result.diagnostics.join("\n"));
+    }
+  }
+
   // Typing changes the picture.
   const picture = () => page.evaluate(() => {
     const c = document.getElementById("canvas");

@@ -1,12 +1,20 @@
-// Feeds arbitrary bytes to the bitmap decoder.
+// Feeds arbitrary bytes to the texture decoders (BMP, PNG, JPEG, chosen by
+// content as a texture file's are).
 #include <cstdint>
 #include <cstdlib>
 
-#include "scene/bitmap.h"
+#include "scene/texture_decoders.h"
+
+namespace {
+
+// What one texture may take here, well within the fuzzer's memory limit.
+constexpr size_t pixelBudget = size_t{256} << 20;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bitmap bitmap;
-    if (decodeBitmap(data, size, bitmap).status == BitmapStatus::ok) {
+    if (decodeTexture(data, size, bitmap, pixelBudget).status == BitmapStatus::ok) {
         // Touch every byte the decoder claims to have produced.
         unsigned sum = 0;
         const size_t bytes = static_cast<size_t>(bitmap.width) * bitmap.height * 3;
