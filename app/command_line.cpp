@@ -12,6 +12,7 @@
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
 #include "trace/trace.h"
+#include "util/memory_available.h"
 #include "util/printable.h"
 
 char dataFileName[fileNameCapacity];
@@ -116,6 +117,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            std::to_string(minResolution) + " to " + std::to_string(maxResolution) +
                            ", as 300 or 640x360");
         }
+        if (const std::string refused = pictureSizeRefusal(c.width, c.height); !refused.empty()) {
+            return refusal(refused);
+        }
         ++first;
     }
     for (int i = first; i < argc; ++i) {
@@ -134,14 +138,25 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return c;
 }
 
-void applyCommandLine(const CommandLine& c) {
-    imageWidth = c.width;
-    imageHeight = c.height;
+std::string pictureSizeRefusal(int width, int height) {
+    const size_t needed = pictureBufferBytes(width, height);
+    const size_t available = memoryAvailable();
+    if (needed <= available) return "";
+    return "size " + std::to_string(width) + "x" + std::to_string(height) + " refused: the picture needs " +
+           bytesInWords(needed) + " of memory and " + bytesInWords(available) + " is available";
+}
+
+bool applyCommandLine(const CommandLine& c) {
+    if (!setImageSize(c.width, c.height)) {
+        std::printf("size %dx%d refused: no memory for the picture\n", c.width, c.height);
+        return false;
+    }
     drawSmoothTriangles = c.smooth;
     boundedShadows = c.boundedShadows;
     std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile);
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile);
     printBanner(dataFileName, imageFileName, imageWidth, imageHeight);
+    return true;
 }
 
 int renderWorkerCount(const char* setting, int defaultCount, std::string& note) {

@@ -26,7 +26,7 @@ extern char dataFileName[fileNameCapacity];
 extern char imageFileName[fileNameCapacity];
 
 constexpr int minResolution = 2;
-constexpr int maxResolution = maxImageSize;
+constexpr int maxResolution = maxPictureSide;
 constexpr int maxFileNameLength = fileNameCapacity - 1;
 
 // glimmer [--smooth] [--watch] [resolution] <datafile> <imagefile>, or
@@ -37,9 +37,14 @@ constexpr int maxFileNameLength = fileNameCapacity - 1;
 // imageTargetRefusal).
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// Sets the image size and the file names from an accepted command line and
-// prints the banner.
-void applyCommandLine(const CommandLine& commandLine);
+// Sets the image size (making room for a large picture) and the file names
+// from an accepted command line, and prints the banner. False, with a line
+// on standard output, when there is no memory for the picture after all.
+bool applyCommandLine(const CommandLine& commandLine);
+
+// The refusal of a picture whose buffers would need more memory than the
+// system has available, or "" when it fits.
+std::string pictureSizeRefusal(int width, int height);
 
 // The number of render workers: `setting` (the value of GLIMMER_THREADS, or
 // null) when it is a whole number from 1 to maxRenderWorkers, else

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     // glimmer s.scn out.ppm > out.ppm: the console lines go to standard
     // error, so the image file holds the image alone.
     if (isImageStream(commandLine.imageFile, STDOUT_FILENO)) dup2(STDERR_FILENO, STDOUT_FILENO);
-    applyCommandLine(commandLine);
+    if (!applyCommandLine(commandLine)) return 2;
     // With a window, the render thread alone; in batch mode, every core.
     const bool windowed = displayAvailable();
     const int cores = static_cast<int>(std::thread::hardware_concurrency());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "app/render_thread.h"
 #include "app/watch_loop.h"
@@ -24,6 +25,11 @@ constexpr int idleNapMs = 5;
 
 PreviewMemory previewMemory;
 bool watching = false;
+// The window's size: the picture's, or the picture scaled down to fit the
+// screen.
+int windowWidth = 0;
+int windowHeight = 0;
+std::vector<unsigned char> previewPixels;
 
 // Our own connection to the display, told when the window is destroyed
 // (a window manager's kill, xdotool windowclose): the toolkit ignores that
@@ -33,17 +39,6 @@ bool watching = false;
 // before the toolkit connects could cost the window.
 Display* destructionDisplay = nullptr;
 bool destructionSubscribed = false;
-
-class GLCanvas : public PreviewCanvas {
-public:
-    void begin(Primitive primitive) override {
-        glBegin(primitive == Primitive::points ? GL_POINTS : primitive == Primitive::quads ? GL_QUADS : GL_LINES);
-    }
-    void end() override { glEnd(); }
-    void color(double r, double g, double b) override { glColor3d(r, g, b); }
-    void lineColor(float r, float g, float b) override { glColor3f(r, g, b); }
-    void vertex(int x, int y) override { glVertex2i(x, y); }
-};
 
 void endProgram();
 
@@ -77,15 +72,16 @@ void display() {
     subscribeToDestruction();
     windowShown = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    GLCanvas canvas;
-    drawPreview(canvas);
+    drawPreviewImage(previewPixels, windowWidth, windowHeight, 3, RowOrder::bottomFirst);
+    glRasterPos2i(0, 0);
+    glDrawPixels(windowWidth, windowHeight, GL_RGB, GL_UNSIGNED_BYTE, previewPixels.data());
     glFlush();
     glutSwapBuffers();
 }
 
-// The window keeps the image's size.
+// The window keeps its size.
 void reshape(int, int) {
-    glutReshapeWindow(imageWidth, imageHeight);
+    glutReshapeWindow(windowWidth, windowHeight);
     glutPostRedisplay();
 }
 
@@ -105,9 +101,8 @@ void keyboard(unsigned char key, int, int) {
 
 void idle() {
     if (windowDestroyed()) endProgram();
-    const IdleAction action = previewIdle(previewMemory);
+    const IdleAction action = previewIdle(previewMemory, millisecondClock());
     if (action.redisplay) glutPostRedisplay();
-    if (action.pauseMs > 0) sleepMilliseconds(action.pauseMs);
     if (action.nothingToDo) sleepMilliseconds(idleNapMs);
 }
 
@@ -123,19 +118,25 @@ void endProgram() {
 
 void initGL() {
     glClearColor(0, 0, 0, 0);
-    glViewport(0, 0, imageWidth, imageHeight);
+    glViewport(0, 0, windowWidth, windowHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluOrtho2D(0, imageWidth, 0, imageHeight);
+    gluOrtho2D(0, windowWidth, 0, windowHeight);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
 void initWindow(int argc, char** argv) {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(imageWidth, imageHeight);
     int argcCopy = argc;
     glutInit(&argcCopy, argv);
+    // A picture larger than the screen is shown scaled to fit it, leaving
+    // room for the window's frame.
+    constexpr double screenShare = 0.9;
+    previewSize(imageWidth, imageHeight, static_cast<int>(glutGet(GLUT_SCREEN_WIDTH) * screenShare),
+                static_cast<int>(glutGet(GLUT_SCREEN_HEIGHT) * screenShare), windowWidth, windowHeight);
+    glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow("Glintbox");
     XSetErrorHandler(onXError);
     initGL();

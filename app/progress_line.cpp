@@ -82,12 +82,12 @@ std::string fitToWidth(const std::string& line, int columns) {
 
 std::vector<double> antialiasingWork() {
     const Frame frame = imageFrame();
-    std::vector<double> work(static_cast<size_t>(imageHeight), 0.0);
-    for (int y = 0; y < imageHeight; ++y) {
-        for (int x = 0; x < imageWidth; ++x) {
+    std::vector<double> work(static_cast<size_t>(frame.height), 0.0);
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
             // A redone pixel costs about nine times what it cost before.
             if (differsFromNeighbours(frame, x, y)) {
-                work[static_cast<size_t>(y)] += 1.0 + pixelRays[x][y].load(std::memory_order_relaxed);
+                work[static_cast<size_t>(y)] += 1.0 + frame.rays[frame.index(x, y)].load(std::memory_order_relaxed);
             }
         }
     }

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
             i += 2;
         }
     }
-    imageWidth = imageHeight = std::atoi(argv[2]);
+    if (!setImageSize(std::atoi(argv[2]), std::atoi(argv[2]))) return 1;
     const char* threads = std::getenv("GLIMMER_THREADS");
     RenderJob job;
     job.sceneFile = argv[1];

@@ -12,13 +12,13 @@
 namespace {
 
 // Encodes the picture into `out`; "" when done, else why not.
-std::string encode(ImageFormat format, int width, int height, const Color (*pixels)[maxImageSize], ByteSink& out) {
+std::string encode(ImageFormat format, const Frame& frame, ByteSink& out) {
     switch (format) {
     case ImageFormat::ppm:
-        return encodePPM(width, height, pixels, out) ? "" : "cannot encode the image";
+        return encodePPM(frame, out) ? "" : "cannot encode the image";
     case ImageFormat::png:
 #if GLINTBOX_HAS_LIBPNG
-        return encodePNG(width, height, pixels, out) ? "" : "cannot encode the image: out of memory";
+        return encodePNG(frame, out) ? "" : "cannot encode the image: out of memory";
 #else
         // The page makes its PNG from the canvas.
         return "this build writes no PNG";
@@ -35,12 +35,12 @@ void reportImageNotWritten(const char* fileName, const FileWriteResult& result) 
     std::fprintf(stderr, "%s: %s\n", shown.c_str(), result.why.c_str());
 }
 
-bool writeImage(const char* fileName, int width, int height, const Color (*pixels)[maxImageSize]) {
+bool writeImage(const char* fileName, const Frame& frame) {
     SafeFileWriter writer(fileName);
     FileWriteResult result;
     if (!writer.good()) {
         result = writer.finish();
-    } else if (const std::string problem = encode(formatForName(fileName), width, height, pixels, writer);
+    } else if (const std::string problem = encode(formatForName(fileName), frame, writer);
                problem.empty() || !writer.good()) {
         result = writer.finish();
     } else {

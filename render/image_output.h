@@ -9,7 +9,7 @@
 // it fails, says so: "error opening file NAME" on standard output when the
 // file could not be opened, created or replaced, and why on standard error
 // ("NAME: why"). Returns whether the image was written.
-bool writeImage(const char* fileName, int width, int height, const Color (*pixels)[maxImageSize]);
+bool writeImage(const char* fileName, const Frame& frame);
 
 // Reports a write that failed, as writeImage does.
 void reportImageNotWritten(const char* fileName, const FileWriteResult& result);

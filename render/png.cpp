@@ -20,14 +20,14 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool encodePNG(int width, int height, const Color (*pixels)[maxImageSize], ByteSink& out) {
+bool encodePNG(const Frame& frame, ByteSink& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
     // libpng reports errors by jumping back here: out of memory, or the sink
     // refused bytes. Nothing between here and the jump owns anything.
     if (setjmp(png_jmpbuf(png))) {
@@ -35,12 +35,12 @@ bool encodePNG(int width, int height, const Color (*pixels)[maxImageSize], ByteS
         return false;
     }
     png_set_write_fn(png, &out, writeToSink, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Color& p = pixels[x][y];
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const Color p = loadPixel(frame, x, y);
             row[3 * static_cast<size_t>(x)] = static_cast<png_byte>(ppmSample(p.r));
             row[3 * static_cast<size_t>(x) + 1] = static_cast<png_byte>(ppmSample(p.g));
             row[3 * static_cast<size_t>(x) + 2] = static_cast<png_byte>(ppmSample(p.b));

@@ -8,4 +8,4 @@
 // sample exactly what the PPM encoder writes (ppmSample). The bytes are the
 // same for the same pixels on every run. Written to `out` row by row; false
 // when `out` refused bytes or memory ran out.
-bool encodePNG(int width, int height, const Color (*pixels)[maxImageSize], ByteSink& out);
+bool encodePNG(const Frame& frame, ByteSink& out);

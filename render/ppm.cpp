@@ -27,16 +27,16 @@ int ppmSample(double component) {
     return static_cast<int>(v);
 }
 
-bool encodePPM(int width, int height, const Color (*pixels)[maxImageSize], ByteSink& out) {
-    const std::string header = "P3\n# CREATOR: Tobrin's raytracing program\n" + std::to_string(width) + " " +
-                               std::to_string(height) + "\n255\n";
+bool encodePPM(const Frame& frame, ByteSink& out) {
+    const std::string header = "P3\n# CREATOR: Tobrin's raytracing program\n" + std::to_string(frame.width) + " " +
+                               std::to_string(frame.height) + "\n255\n";
     if (!out.write(header.data(), header.size())) return false;
     std::string row;
-    row.reserve(static_cast<size_t>(width) * 12 + static_cast<size_t>(width) / pixelsPerLine + 1);
-    for (int y = 0; y < height; ++y) {
+    row.reserve(static_cast<size_t>(frame.width) * 12 + static_cast<size_t>(frame.width) / pixelsPerLine + 1);
+    for (int y = 0; y < frame.height; ++y) {
         row.clear();
-        for (int x = 0; x < width; ++x) {
-            const Color& p = pixels[x][y];
+        for (int x = 0; x < frame.width; ++x) {
+            const Color p = loadPixel(frame, x, y);
             appendNumber(row, ppmSample(p.r));
             appendNumber(row, ppmSample(p.g));
             appendNumber(row, ppmSample(p.b));

@@ -130,10 +130,10 @@ void progressivePasses(const View& v, int workers) {
                 for (int x = 0; x < f.width; x += step) {
                     if (!passComputes(step, x, y)) continue;
                     const uint64_t raysBefore = threadTraceCounts().rays;
-                    storePixel(x, y, shoot(v, row, x), f.pixels);
+                    storePixel(f, x, y, shoot(v, row, x));
                     const uint64_t rays = threadTraceCounts().rays - raysBefore;
-                    pixelRays[x][y].store(static_cast<uint16_t>(std::min<uint64_t>(rays, UINT16_MAX)),
-                                          std::memory_order_relaxed);
+                    f.rays[f.index(x, y)].store(static_cast<uint16_t>(std::min<uint64_t>(rays, UINT16_MAX)),
+                                                std::memory_order_relaxed);
                     ++done;
                 }
                 pixelsDone += done;
@@ -198,7 +198,7 @@ void antialiasingPass(const View& v, int workers) {
                         }
                         subRowsReady = true;
                     }
-                    storePixel(x, y, antialiasedPixel(v, subRows, x), f.pixels);
+                    storePixel(f, x, y, antialiasedPixel(v, subRows, x));
                     ++done;
                 }
                 finished[static_cast<size_t>(y)].store(x + 1, std::memory_order_release);
@@ -218,10 +218,10 @@ bool passComputes(int block, int x, int y) {
 }
 
 bool differsFromNeighbours(const Frame& f, int x, int y) {
-    const Color reference = loadPixel(x, y, f.pixels);
+    const Color reference = loadPixel(f, x, y);
     for (int ny = std::max(y - 1, 0); ny < std::min(f.height, y + 2); ++ny) {
         for (int nx = std::max(x - 1, 0); nx < std::min(f.width, x + 2); ++nx) {
-            if (!(loadPixel(nx, ny, f.pixels) == reference)) return true;
+            if (!(loadPixel(f, nx, ny) == reference)) return true;
         }
     }
     return false;

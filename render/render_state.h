@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "math/color.h"
@@ -10,14 +11,18 @@
 // and counters are atomics and pixels are accessed through loadPixel and
 // storePixel, so the two threads never race.
 
+// The fixed frame buffer's side; larger pictures get a buffer of their own.
 constexpr int maxImageSize = 900;
+// The largest picture side at all.
+constexpr int maxPictureSide = 16384;
 constexpr int defaultImageSize = 300;
 
 extern int imageWidth;
 extern int imageHeight;
 
 // frameBuffer[x][y]: column x (0 = left), row y (0 = top). Constructed at
-// start-up in zero-filled storage (see scene/startup_table.h).
+// start-up in zero-filled storage (see util/startup_table.h). Pictures of
+// up to maxImageSize a side are rendered here.
 extern Color (&frameBuffer)[maxImageSize][maxImageSize];
 
 // How many threads renderImage uses: 1 (the render thread alone) unless
@@ -34,31 +39,45 @@ extern std::atomic<int> pixelsDone;     // pixels computed so far
 // preview's idle callback passes the request on to the window toolkit.
 extern std::atomic<bool> redisplayRequested;
 
-// What each pixel cost when a progressive pass computed it: the rays traced
-// for it (every primary, shadow, mirror and refracted ray), at most 65535.
-// The progress line's estimate of the anti-aliasing pass weighs the pixels
-// it will redo by it. pixelRays[x][y].
-extern std::atomic<uint16_t> pixelRays[maxImageSize][maxImageSize];
-
 // Counts the renders started (glimmer --watch renders again and again); the
 // preview starts its redrawing afresh when it changes.
 extern std::atomic<unsigned> renderGeneration;
 
-// A frame buffer laid out as frameBuffer is (pixels[x][y]) and the size of
-// the image in it.
+// Where a picture's pixels are: pixel (x, y), column x and row y, at
+// pixels[x · stride + y] (frameBuffer's layout, whose stride is
+// maxImageSize); and what each cost when a progressive pass computed it
+// (the rays traced for it, every primary, shadow, mirror and refracted ray,
+// at most 65535), laid out alike: the progress line's estimate of the
+// anti-aliasing pass weighs the pixels it will redo by it.
 struct Frame {
-    Color (*pixels)[maxImageSize];
+    Color* pixels;
+    std::atomic<uint16_t>* rays;
+    int stride;
     int width;
     int height;
+    size_t index(int x, int y) const { return static_cast<size_t>(x) * static_cast<size_t>(stride) + y; }
 };
 
-// frameBuffer at the image's size.
+// The picture's frame: frameBuffer for pictures of up to maxImageSize a
+// side, a buffer sized to the picture for larger ones (see setImageSize).
 Frame imageFrame();
 
+// Sets the picture's size and makes room for it: a buffer of its own for a
+// picture larger than maxImageSize on a side. False, with nothing changed,
+// when there is no memory for it. Only while nothing renders or draws.
+bool setImageSize(int width, int height);
+
+// The memory a picture of this size needs besides the fixed buffers: its
+// own frame and ray counts, and the rows the render and the encoders keep.
+size_t pictureBufferBytes(int width, int height);
+
 // Stores a colour exactly as given (callers hand over colours that went
-// through the clamping assignment), in frameBuffer or another.
-void storePixel(int x, int y, const Color& c, Color (*pixels)[maxImageSize] = frameBuffer);
-Color loadPixel(int x, int y, Color (*pixels)[maxImageSize] = frameBuffer);
+// through the clamping assignment).
+void storePixel(const Frame& frame, int x, int y, const Color& c);
+Color loadPixel(const Frame& frame, int x, int y);
+// The same in the picture's frame.
+void storePixel(int x, int y, const Color& c);
+Color loadPixel(int x, int y);
 
 // Multiplies every pixel of the image by its alpha (Color::premultiply), as
 // the finished picture is written.

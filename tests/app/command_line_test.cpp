@@ -53,6 +53,8 @@ TEST(CommandLine, ResolutionOptionsAndFiles) {
                           {{"900", "scene.scn", "out.ppm"}, 900, 900, false, false},
                           {{"640x360", "scene.scn", "out.ppm"}, 640, 360, false, false},
                           {{"2x900", "scene.scn", "out.ppm"}, 2, 900, false, false},
+                          {{"1920x1080", "scene.scn", "out.ppm"}, 1920, 1080, false, false},
+                          {{"16384x2", "scene.scn", "out.ppm"}, 16384, 2, false, false},
                           {{"0064", "scene.scn", "out.ppm"}, 64, 64, false, false},
                           {{"--smooth", "scene.scn", "out.ppm"}, 300, 300, true, false},
                           {{"--watch", "--smooth", "64x32", "scene.scn", "out.ppm"}, 64, 32, true, true}};
@@ -91,12 +93,12 @@ TEST(CommandLine, RefusedValues) {
     const std::string longName(260, 'n');
     auto resolution = [](const std::string& r) {
         return "resolution '" + r +
-               "' refused: it must be a whole number N (an N x N picture) or WxH, each from 2 to 900, as 300 or "
+               "' refused: it must be a whole number N (an N x N picture) or WxH, each from 2 to 16384, as 300 or "
                "640x360\n";
     };
     const Case cases[] = {
         {{"1", "a", "b"}, resolution("1")},
-        {{"901", "a", "b"}, resolution("901")},
+        {{"16385", "a", "b"}, resolution("16385")},
         {{"-5", "a", "b"}, resolution("-5")},
         {{"abc", "a", "b"}, resolution("abc")},
         {{"99999999999999999999", "a", "b"}, resolution("99999999999999999999")},
@@ -108,7 +110,7 @@ TEST(CommandLine, RefusedValues) {
         {{"300.5", "a", "b"}, resolution("300.5")},
         {{" 64", "a", "b"}, resolution(" 64")},
         {{"64x", "a", "b"}, resolution("64x")},
-        {{"64x901", "a", "b"}, resolution("64x901")},
+        {{"64x16385", "a", "b"}, resolution("64x16385")},
         {{longName.c_str(), "b"},
          "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
         {{"64", "a", longName.c_str()},

@@ -1,5 +1,7 @@
 // glimmer without a display: it renders in batch mode and its exit status
 // says whether the scene was read and the image written.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -96,14 +98,14 @@ TEST_F(BatchTest, UsageAndRefusals) {
     };
     const std::string usage = "usage: glimmer [resolution] <datafile> <imagefile>\n";
     const std::string accepted =
-        "' refused: it must be a whole number N (an N x N picture) or WxH, each from 2 to 900, "
+        "' refused: it must be a whole number N (an N x N picture) or WxH, each from 2 to 16384, "
         "as 300 or 640x360\n";
     const Case cases[] = {
         {"", 2, usage},
         {"scene.scn", 2, usage},
         {"1 2 3 4", 2, usage},
         {"--version", 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n"},
-        {"1000 scene.scn out.ppm", 2, "resolution '1000" + accepted},
+        {"16385 scene.scn out.ppm", 2, "resolution '16385" + accepted},
         {"big scene.scn out.ppm", 2, "resolution 'big" + accepted},
         {"\"$(printf '\\033]0;owned\\007')\" scene.scn out.ppm", 2, "resolution '\\x1b]0;owned\\x07" + accepted},
     };
@@ -246,6 +248,44 @@ TEST_F(BatchTest, StretchedPictures) {
         EXPECT_EQ(run(std::string(size) + " " + glass + " square.ppm").status, 0);
         EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
     }
+}
+
+// Pictures past 900 a side get a buffer of their own: a 1920 × 1080 render
+// writes a PNG of that size.
+TEST_F(BatchTest, LargePictures) {
+    if (!haveProgram("pngtopnm")) GTEST_SKIP() << "netpbm is needed";
+    writeFile(dir_ + "/plain.scn", "eye { 0 0 -1 }\nimage { <-1.6 0.9 0> <1.6 0.9 0> <1.6 -0.9 0> <-1.6 -0.9 0> }\n");
+    const CommandResult r = run("1920x1080 plain.scn wide.png");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("into wide.png at [1920x1080]"), std::string::npos);
+    EXPECT_EQ(runCommand("pngtopnm " + dir_ + "/wide.png | head -2 | tail -1").output, "1920 1080\n");
+}
+
+// A size whose buffers need more memory than there is is refused before
+// anything is rendered (status 2, no file). The memory is that of a control
+// group made for the test, of 1 GB.
+TEST_F(BatchTest, APictureLargerThanTheMemoryIsRefused) {
+    const std::string group = trimmed(runCommand("grep ':memory:' /proc/self/cgroup | cut -d: -f3").output);
+    const std::string cgroup =
+        "/sys/fs/cgroup/memory" + (group == "/" ? "" : group) + "/glintbox-test-" + std::to_string(getpid());
+    if (runCommand("mkdir " + cgroup + " 2>/dev/null && echo 1000000000 > " + cgroup + "/memory.limit_in_bytes")
+            .status != 0) {
+        runCommand("rmdir " + cgroup + " 2>/dev/null");
+        GTEST_SKIP() << "cannot make a memory control group here";
+    }
+    auto runLimited = [&](const std::string& args) {
+        return runCommand("cd " + dir_ + " && sh -c 'echo $$ > " + cgroup + "/cgroup.procs && exec env -u DISPLAY " +
+                          glimmerPath() + " " + args + "' 2>&1");
+    };
+    const CommandResult refused = runLimited("8000 scene.scn huge.png");
+    const CommandResult fits = runLimited("1000 scene.scn fits.ppm");
+    runCommand("rmdir " + cgroup);
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_EQ(refused.output.rfind("size 8000x8000 refused: the picture needs 2.7 GB of memory and ", 0), 0u)
+        << refused.output;
+    EXPECT_NE(refused.output.find(" is available\n"), std::string::npos) << refused.output;
+    EXPECT_FALSE(runCommand("test -e " + dir_ + "/huge.png").status == 0);
+    EXPECT_EQ(fits.status, 0) << fits.output;
 }
 
 // The image reaches its name by a rename: an existing file keeps its

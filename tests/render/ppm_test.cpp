@@ -22,7 +22,9 @@ protected:
     void TearDown() override { resetAll(); }
     std::string write(int w, int h) {
         const std::string path = dir_ + "/out.ppm";
-        EXPECT_TRUE(writeImage(path.c_str(), w, h, frameBuffer));
+        imageWidth = w;
+        imageHeight = h;
+        EXPECT_TRUE(writeImage(path.c_str(), imageFrame()));
         return readFile(path);
     }
     std::string dir_;
@@ -69,7 +71,8 @@ TEST_F(PPMTest, SamplesAreTruncatedAndKeptInRange) {
 
 TEST_F(PPMTest, OpenErrorIsReported) {
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(writeImage("/no/such/dir/out.ppm", 2, 2, frameBuffer));
+    imageWidth = imageHeight = 2;
+    EXPECT_FALSE(writeImage("/no/such/dir/out.ppm", imageFrame()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error opening file /no/such/dir/out.ppm\n");
 }
 
@@ -79,7 +82,9 @@ TEST_F(PPMTest, NetpbmReadsItBack) {
         for (int y = 0; y < 3; ++y) frameBuffer[x][y] = Color(x / 7.0, y / 3.0, 0.25, 1);
     }
     const std::string path = dir_ + "/out.ppm";
-    ASSERT_TRUE(writeImage(path.c_str(), 7, 3, frameBuffer));
+    imageWidth = 7;
+    imageHeight = 3;
+    ASSERT_TRUE(writeImage(path.c_str(), imageFrame()));
     // netpbm parses the file and writes it again as plain text with its own
     // layout; the samples must be the ones we meant.
     const CommandResult r = runCommand("pamtopnm -plain " + path + " 2>&1");

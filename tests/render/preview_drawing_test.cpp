@@ -5,172 +5,158 @@
 
 #include <gtest/gtest.h>
 
+#include "render/ppm.h"
 #include "render/render_state.h"
 #include "test_support.h"
 
 namespace {
 
-// Records a drawing: the primitives begun, and each drawn pixel with the
-// size of the square it was drawn as (1 for a point).
-class RecordingCanvas : public PreviewCanvas {
-public:
-    struct Mark {
-        int x, windowRow, size;
-    };
-    std::vector<std::string> calls;
-    std::vector<Mark> marks;
-    std::vector<int> lineRows;
-
-    void begin(Primitive p) override {
-        current_ = p;
-        pending_.clear();
-        calls.push_back(p == Primitive::points ? "points" : p == Primitive::quads ? "quads" : "lines");
-    }
-    void end() override { calls.push_back("end"); }
-    void color(double, double, double) override {}
-    void lineColor(float r, float, float) override { EXPECT_FLOAT_EQ(r, 0.9f); }
-    void vertex(int x, int y) override {
-        pending_.push_back({x, y});
-        if (current_ == Primitive::points) {
-            marks.push_back({x, y, 1});
-            pending_.clear();
-        } else if (current_ == Primitive::quads && pending_.size() == 4) {
-            EXPECT_EQ(pending_[1].second - pending_[0].second, pending_[2].first - pending_[1].first);
-            marks.push_back({x - (pending_[2].first - pending_[1].first), pending_[0].second,
-                             pending_[2].first - pending_[1].first});
-            pending_.clear();
-        } else if (current_ == Primitive::lines && pending_.size() == 2) {
-            EXPECT_EQ(pending_[0].second, pending_[1].second);
-            lineRows.push_back(y);
-            pending_.clear();
-        }
-    }
-
-    // The size each image row was drawn at (0 when nothing was drawn).
-    int sizeAtImageRow(int row, int height) const {
-        for (const Mark& m : marks) {
-            if (height - m.windowRow - 1 == row) return m.size;
-        }
-        return 0;
-    }
-
-private:
-    Primitive current_ = Primitive::points;
-    std::vector<std::pair<int, int>> pending_;
-};
+const unsigned char markGrey = 229;  // ppmSample(0.9)
 
 class PreviewDrawingTest : public testing::Test {
 protected:
     void SetUp() override { resetAll(); }
     void TearDown() override { resetAll(); }
-    void lightAll() {
+    // Every pixel its own colour: x in red, y in green (each written as
+    // itself by ppmSample, below 255).
+    void paintAll() {
         for (int x = 0; x < imageWidth; ++x) {
-            for (int y = 0; y < imageHeight; ++y) storePixel(x, y, Color(0.5, 0.5, 0.5, 1));
+            for (int y = 0; y < imageHeight; ++y) storePixel(x, y, colourOf(x, y));
         }
+    }
+    static Color colourOf(int x, int y) { return Color((x % 255 + 0.5) / 255, (y % 255 + 0.5) / 255, 0.5, 1.0); }
+    // The preview at the picture's own size, RGB rows top first.
+    std::vector<unsigned char> draw() {
+        std::vector<unsigned char> out;
+        drawPreviewImage(out, imageWidth, imageHeight, 3, RowOrder::topFirst);
+        return out;
+    }
+    // What the preview shows at (x, y): "mark", "black", or the picture
+    // pixel whose colour it shows, "x,y".
+    std::string at(const std::vector<unsigned char>& image, int x, int y) {
+        const unsigned char* p = image.data() + 3 * (static_cast<size_t>(y) * imageWidth + x);
+        if (p[0] == markGrey && p[1] == markGrey && p[2] == markGrey) return "mark";
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0) return "black";
+        return std::to_string(p[0]) + "," + std::to_string(p[1]);
     }
 };
 
 TEST_F(PreviewDrawingTest, NothingBeforeRendering) {
-    RecordingCanvas canvas;
-    drawPreview(canvas);
-    EXPECT_TRUE(canvas.marks.empty());
-    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"quads", "end", "lines", "end"}));
-    EXPECT_EQ(canvas.lineRows, std::vector<int>{300});  // just above the window
+    const std::vector<unsigned char> image = draw();
+    EXPECT_EQ(image, std::vector<unsigned char>(300 * 300 * 3, 0));  // no row is under way: no mark
 }
 
-TEST_F(PreviewDrawingTest, FourPassDrawsFourAboveAndEightFromTheCurrentRow) {
-    lightAll();
+TEST_F(PreviewDrawingTest, FourPassShowsFourAboveAndEightFromTheCurrentRow) {
+    imageWidth = imageHeight = 120;
+    paintAll();
     blockSize = 4;
-    currentRow = 100;  // an odd multiple of 4: drawing resumes at 104
-    RecordingCanvas canvas;
-    drawPreview(canvas);
-    EXPECT_EQ(canvas.sizeAtImageRow(96, 300), 4);
-    EXPECT_EQ(canvas.sizeAtImageRow(100, 300), 0);
-    EXPECT_EQ(canvas.sizeAtImageRow(104, 300), 8);
-    EXPECT_EQ(canvas.sizeAtImageRow(112, 300), 8);
-    EXPECT_EQ(canvas.sizeAtImageRow(108, 300), 0);
-    // 25 rows × 75 squares of 4, then rows 104..296 step 8: 25 rows × 38 squares of 8.
-    EXPECT_EQ(canvas.marks.size(), 25u * 75u + 25u * 38u);
-    EXPECT_EQ(canvas.lineRows, std::vector<int>{199});
+    currentRow = 100;  // an odd multiple of 4: the eight-pixel grid resumes at 104
+    const std::vector<unsigned char> image = draw();
+    EXPECT_EQ(at(image, 5, 97), "4,96");
+    EXPECT_EQ(at(image, 3, 99), "0,96");
+    EXPECT_EQ(at(image, 7, 100), "mark");
+    EXPECT_EQ(at(image, 7, 101), "black");
+    EXPECT_EQ(at(image, 7, 103), "black");
+    EXPECT_EQ(at(image, 7, 104), "0,104");
+    EXPECT_EQ(at(image, 9, 111), "8,104");
+    EXPECT_EQ(at(image, 9, 112), "8,112");
 }
 
-TEST_F(PreviewDrawingTest, OnePassSwitchesFromPointsToSquares) {
-    lightAll();
+TEST_F(PreviewDrawingTest, OnePassShowsPointsAboveAndSquaresBelow) {
+    imageWidth = imageHeight = 60;
+    paintAll();
     blockSize = 1;
     currentRow = 51;
-    RecordingCanvas canvas;
-    drawPreview(canvas);
-    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"points", "end", "quads", "end", "lines", "end"}));
-    EXPECT_EQ(canvas.sizeAtImageRow(50, 300), 1);
-    EXPECT_EQ(canvas.sizeAtImageRow(51, 300), 0);
-    EXPECT_EQ(canvas.sizeAtImageRow(52, 300), 2);
-    EXPECT_EQ(canvas.marks.size(), 51u * 300u + 124u * 150u);
+    const std::vector<unsigned char> image = draw();
+    EXPECT_EQ(at(image, 7, 50), "7,50");
+    EXPECT_EQ(at(image, 7, 51), "mark");
+    EXPECT_EQ(at(image, 7, 52), "6,52");
+    EXPECT_EQ(at(image, 7, 53), "6,52");
 }
 
-TEST_F(PreviewDrawingTest, AntialiasingDrawsPointsAndMarksItsRow) {
-    lightAll();
+TEST_F(PreviewDrawingTest, AntialiasingShowsEveryPixelAndMarksItsRow) {
+    imageWidth = imageHeight = 40;
+    paintAll();
     blockSize = 1;
     antialiasing = true;
     currentRow = 10;
-    RecordingCanvas canvas;
-    drawPreview(canvas);
-    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"points", "end", "lines", "end"}));
-    EXPECT_EQ(canvas.marks.size(), 90000u);
-    EXPECT_EQ(canvas.lineRows, std::vector<int>{289});
-
-    currentRow = 300;  // finished: no line
-    RecordingCanvas done;
-    drawPreview(done);
-    EXPECT_TRUE(done.lineRows.empty());
+    std::vector<unsigned char> image = draw();
+    EXPECT_EQ(at(image, 3, 9), "3,9");
+    EXPECT_EQ(at(image, 3, 10), "mark");
+    EXPECT_EQ(at(image, 3, 11), "3,11");
+    currentRow = 40;  // finished: no mark, the picture as its file holds it
+    image = draw();
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(at(image, x, y), std::to_string(x) + "," + std::to_string(y));
+    }
 }
 
-TEST_F(PreviewDrawingTest, WeightlessAndBlackPixelsAreNeverDrawn) {
+TEST_F(PreviewDrawingTest, WeightlessAndBlackPixelsShowBlack) {
+    imageWidth = imageHeight = 8;
     blockSize = 1;
     antialiasing = true;
-    currentRow = 300;
+    currentRow = 8;
     storePixel(1, 1, Color(0.5, 0.5, 0.5, 0.0));
     storePixel(2, 2, Color(0.0, 0.0, 0.0, 1.0));
     storePixel(3, 3, Color(0.5, -0.5, 0.0, 1.0));
-    storePixel(4, 4, Color(0.5, 0.0, 0.0, 1.0));
-    RecordingCanvas canvas;
-    drawPreview(canvas);
-    ASSERT_EQ(canvas.marks.size(), 1u);
-    EXPECT_EQ(canvas.marks[0].x, 4);
-    EXPECT_EQ(canvas.marks[0].windowRow, 295);
+    storePixel(4, 4, Color(0.5, 0.0, 0.0, 0.5));
+    const std::vector<unsigned char> image = draw();
+    for (int i = 0; i < 8 * 8; ++i) {
+        const unsigned char* p = image.data() + 3 * i;
+        const bool lit = i == 4 * 8 + 4;
+        EXPECT_EQ(p[0], lit ? ppmSample(0.25) : 0) << i;  // weighted by its alpha
+        EXPECT_EQ(p[1] + p[2], 0) << i;
+    }
 }
 
-TEST_F(PreviewDrawingTest, IdleRefreshesEverySixHundredPixels) {
+// A large picture is shown scaled to fit: each preview pixel shows the
+// picture pixel it falls on, and the mark stays visible.
+TEST_F(PreviewDrawingTest, ALargePictureScaledToFit) {
+    int width = 0, height = 0;
+    previewSize(3840, 2160, 1800, 900, width, height);
+    EXPECT_EQ(width, 1600);
+    EXPECT_EQ(height, 900);
+    previewSize(64, 48, 1800, 900, width, height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+
+    imageWidth = 400;
+    imageHeight = 200;
+    paintAll();
+    blockSize = 1;
+    antialiasing = true;
+    currentRow = 100;
+    std::vector<unsigned char> image;
+    drawPreviewImage(image, 100, 50, 4, RowOrder::bottomFirst);
+    ASSERT_EQ(image.size(), 100u * 50u * 4u);
+    // Row 0 of the preview is its bottom row: picture row 196.
+    const unsigned char* bottomLeft = image.data();
+    EXPECT_EQ(bottomLeft[0], ppmSample(colourOf(0, 196).r));
+    EXPECT_EQ(bottomLeft[1], ppmSample(colourOf(0, 196).g));
+    EXPECT_EQ(bottomLeft[3], 255);
+    const unsigned char* marked = image.data() + 4 * (static_cast<size_t>(50 - 1 - 25) * 100 + 10);
+    EXPECT_EQ(marked[0], markGrey);
+}
+
+TEST_F(PreviewDrawingTest, IdleRedrawsAtMostEveryHundredMilliseconds) {
     PreviewMemory last;
     last.generation = renderGeneration;
     pixelsDone = 600;
-    EXPECT_FALSE(previewIdle(last).redisplay);
-    pixelsDone = 601;
-    // Not shown yet: no request, but the count moves on.
-    EXPECT_FALSE(previewIdle(last).redisplay);
-    EXPECT_EQ(last.lastRedisplayCount, 601);
+    // Not shown yet: nothing to draw new pixels into.
+    EXPECT_FALSE(previewIdle(last, 1000).redisplay);
     windowShown = true;
+    EXPECT_TRUE(previewIdle(last, 1000).redisplay);
     pixelsDone = 1300;
-    IdleAction a = previewIdle(last);
-    EXPECT_TRUE(a.redisplay);
-    EXPECT_EQ(a.pauseMs, 0);
-    imageHeight = 301;
-    pixelsDone = 2000;
-    a = previewIdle(last);
-    EXPECT_EQ(a.pauseMs, 500);
-    imageHeight = 300;
-    a = previewIdle(last);
-    EXPECT_TRUE(a.nothingToDo);
+    EXPECT_TRUE(previewIdle(last, 1050).nothingToDo);  // too soon
+    EXPECT_TRUE(previewIdle(last, 1100).redisplay);
+    EXPECT_TRUE(previewIdle(last, 1300).nothingToDo);  // nothing new
     redisplayRequested = true;
-    a = previewIdle(last);
-    EXPECT_TRUE(a.redisplay);
+    EXPECT_TRUE(previewIdle(last, 1301).redisplay);
     EXPECT_FALSE(redisplayRequested);
-    // A new render is drawn from its first pass: its first 600 pixels bring
-    // the next drawing, not those past the old render's count.
+    // A new render is drawn at once, from its first pass.
     restartRender();
-    EXPECT_TRUE(previewIdle(last).redisplay);
-    EXPECT_EQ(last.lastRedisplayCount, 0);
-    pixelsDone = 601;
-    EXPECT_TRUE(previewIdle(last).redisplay);
+    EXPECT_TRUE(previewIdle(last, 1302).redisplay);
+    EXPECT_EQ(last.lastDrawnCount, 0);
 }
 
 }  // namespace

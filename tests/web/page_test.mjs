@@ -130,6 +130,26 @@ try {
     }
   }
 
+  // Large pictures, up to the page's limit, and a refusal past it.
+  {
+    const scene = "eye { 0 0 -1 }\nimage { <-1.6 0.9 0> <1.6 0.9 0> <1.6 -0.9 0> <-1.6 -0.9 0> }\n";
+    const large = await page.evaluate(async (scene) => {
+      const r = await window.glintbox.render(scene, { size: "2560x1440" });
+      return { status: r.status, head: new TextDecoder().decode(r.image.slice(0, 60)) };
+    }, scene);
+    check(large.status === 0 && large.head.includes("\n2560 1440\n"), "the page renders 2560 x 1440",
+          JSON.stringify(large));
+    const refused = await page.evaluate(async (scene) => {
+      try {
+        await window.glintbox.render(scene, { size: "4096x4096" });
+        return "rendered";
+      } catch (e) {
+        return String(e.message);
+      }
+    }, scene);
+    check(refused.includes("at most 4194304 pixels"), "the page refuses a picture past its limit", refused);
+  }
+
   // Typing changes the picture.
   const picture = () => page.evaluate(() => {
     const c = document.getElementById("canvas");

@@ -5,9 +5,14 @@
 
 const pause = 600; // ms of quiet typing before a new render
 const shareLimit = 64 * 1024; // textures up to this size travel in a Share link
-const maxSide = 900;
+// The page's pictures: up to 4096 a side and 4,194,304 pixels (2048 × 2048,
+// 2560 × 1600), so a render's buffers fit the threaded module's fixed
+// memory. glimmer itself goes to 16384 a side.
+const maxSide = 4096;
+const maxPixels = 4194304;
+const sizeRule = `a whole number N or WxH, each from 2 to ${maxSide}, at most ${maxPixels} pixels`;
 
-// "N" or "WxH", each from 2 to 900, exactly so, as glimmer reads it.
+// "N" or "WxH", exactly so, as glimmer reads it, within the page's limits.
 function parseSize(size) {
   const text = String(size);
   const m = /^(\d+)(?:x(\d+))?$/.exec(text);
@@ -15,7 +20,7 @@ function parseSize(size) {
   if (!m) return null;
   const w = Number(m[1]);
   const h = m[2] === undefined ? w : Number(m[2]);
-  return ok(w) && ok(h) ? [w, h] : null;
+  return ok(w) && ok(h) && w * h <= maxPixels ? [w, h] : null;
 }
 
 // Threads need a cross-origin isolated page (COOP and COEP headers).
@@ -36,7 +41,7 @@ function startRender(scene, options, onPreview) {
   const worker = takeWorker();
   const done = new Promise((resolve, reject) => {
     if (!size) {
-      reject(new Error("size must be a whole number N or WxH, each from 2 to " + maxSide));
+      reject(new Error("size must be " + sizeRule));
       return;
     }
     worker.onmessage = (e) => {
@@ -147,7 +152,7 @@ function render() {
   const scene = editor.text();
   const size = $("size").value.trim();
   if (!parseSize(size)) {
-    $("status").textContent = "Size: a whole number N or WxH, each from 2 to " + maxSide;
+    $("status").textContent = "Size: " + sizeRule;
     return;
   }
   $("status").textContent = "rendering…";
