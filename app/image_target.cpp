@@ -31,6 +31,9 @@ bool holdsAnImage(const char* name) {
 }  // namespace
 
 std::string imageTargetRefusal(const char* sceneName, const char* imageName) {
+    if (const std::string system = systemFileSystemOf(imageName); !system.empty()) {
+        return "image file refused: " + printable(imageName) + " is not an image file: it belongs to " + system;
+    }
     struct stat image;
     if (stat(imageName, &image) != 0) {
         // A loop of links, or a chain too long to follow: writing would

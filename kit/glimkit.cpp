@@ -8,11 +8,13 @@
 #include "kit/look_at.h"
 #include "kit/mesh_to_scene.h"
 #include "util/printable.h"
+#include "util/safe_file.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: glimkit mesh MODEL [--up y|z] [--fit X0,Y0,Z0,X1,Y1,Z1] [--smooth [--crease DEGREES]] [--output FILE]\n"
+    "usage: glimkit mesh MODEL [--up y|z] [--fit X0,Y0,Z0,X1,Y1,Z1] [--smooth | --crease DEGREES] [--any-folder]\n"
+    "                    [--output FILE]\n"
     "       glimkit camera --eye X,Y,Z --look-at X,Y,Z [--up X,Y,Z] [--fov DEGREES] [--distance D] [--aspect W:H]\n";
 
 const std::string help =
@@ -21,16 +23,19 @@ const std::string help =
     "mesh    writes a model (OBJ, PLY, STL, glTF, FBX, ...) as triangle statements, to\n"
     "        place after your own material statement in a scene\n"
     "  --up y|z                 which axis is up in the model; by default glTF, OBJ and PLY\n"
-    "                           are read y-up, STL z-up, FBX as its header says (--z-up is\n"
-    "                           --up z)\n"
+    "                           are read y-up, STL and Blender's PLY z-up, FBX as its header\n"
+    "                           says (--z-up is --up z); every format at its file's size\n"
     "  --fit X0,Y0,Z0,X1,Y1,Z1  scales the model uniformly into this box, centred in x and\n"
     "                           z, its lowest point on the floor Y0\n"
     "  --smooth                 writes smooth_triangle statements with the model's normals\n"
-    "                           (drawn by glimmer --smooth)\n"
-    "  --crease DEGREES         where the model has no normals, edges sharper than this\n"
-    "                           stay sharp (default " +
+    "                           where it has them (drawn by glimmer --smooth); where it has\n"
+    "                           none, they are made, edges sharper than " +
     std::to_string(static_cast<int>(defaultCreaseDegrees)) +
-    ")\n"
+    " degrees kept\n"
+    "  --crease DEGREES         smooth_triangle statements whose normals are made from the\n"
+    "                           faces, whatever the file holds, edges sharper than this kept\n"
+    "  --any-folder             lets the model name files outside its own folder (textures,\n"
+    "                           buffers, material libraries), which are refused otherwise\n"
     "  --output FILE            writes FILE (new or empty) instead of standard output\n"
     "camera  prints the eye and image statements of a view\n"
     "  --eye X,Y,Z              where the camera is\n"
@@ -70,9 +75,10 @@ bool numbers(const std::string& text, double* out, int count) {
     return true;
 }
 
-KitRun mesh(const std::vector<std::string>& args) {
+KitRun mesh(const std::vector<std::string>& args, ByteSink& out) {
     MeshOptions options;
     std::string model, output;
+    bool outputGiven = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -89,6 +95,10 @@ KitRun mesh(const std::vector<std::string>& args) {
                 !(options.creaseDegrees >= 0 && options.creaseDegrees <= 180)) {
                 return refused("--crease wants a number of degrees from 0 to 180");
             }
+            // Normals made from the geometry: smooth triangles, whatever
+            // normals the file has.
+            options.smooth = true;
+            options.remakeNormals = true;
         } else if (a == "--fit" && hasValue) {
             double box[6];
             if (!numbers(args[++i], box, 6)) return refused("--fit wants six numbers X0,Y0,Z0,X1,Y1,Z1");
@@ -99,8 +109,11 @@ KitRun mesh(const std::vector<std::string>& args) {
                     return refused("--fit wants a box whose low corner lies below its high one");
             }
             options.fit = true;
+        } else if (a == "--any-folder") {
+            options.anyFolder = true;
         } else if (a == "--output" && hasValue) {
             output = args[++i];
+            outputGiven = true;
         } else if (a.rfind("--", 0) == 0 || !model.empty()) {
             return refused("'" + printable(a) + "' is not an option of mesh");
         } else {
@@ -108,27 +121,45 @@ KitRun mesh(const std::vector<std::string>& args) {
         }
     }
     if (model.empty()) return refused("mesh wants a model file");
-    if (!output.empty()) {
+    if (outputGiven) {
         if (const std::string why = outputRefusal(output); !why.empty()) return refused(why);
     }
     KitRun r;
     const MeshResult converted = meshToScene(model, options);
+    for (const std::string& file : converted.refused) {
+        r.errors += printable(model) + ": not read: " + printable(file) + "; --any-folder reads it\n";
+    }
     if (!converted.ok) {
         r.status = 1;
-        r.errors = printable(model) + ": " + printable(converted.problem) + "\n";
+        r.errors += printable(model) + ": " + printable(converted.problem) + "\n";
         return r;
     }
-    r.out = converted.text;
-    r.outputFile = output;
-    r.errors = printable(model) + ": " + std::to_string(converted.triangles) + " triangles";
+    r.errors += printable(model) + ": " + std::to_string(converted.triangles) + " triangles";
     if (converted.degenerate > 0) {
         r.errors += ", " + std::to_string(converted.degenerate) + " without area dropped (they are never hit)";
     }
     r.errors += "\n";
+    if (!outputGiven) {
+        writeMeshStatements(converted, out);
+        return r;
+    }
+    // The file may have appeared while the model was converted.
+    if (const std::string why = outputRefusal(output); !why.empty()) {
+        r.status = 2;
+        r.errors += "glimkit: " + why + "\n";
+        return r;
+    }
+    SafeFileWriter writer(output.c_str());
+    if (writer.good()) writeMeshStatements(converted, writer);
+    const FileWriteResult written = writer.finish();
+    if (!written.written) {
+        r.status = 1;
+        r.errors += "glimkit: " + printable(output) + ": " + written.why + "\n";
+    }
     return r;
 }
 
-KitRun camera(const std::vector<std::string>& args) {
+KitRun camera(const std::vector<std::string>& args, ByteSink& out) {
     LookAtRequest request;
     bool haveEye = false, haveTarget = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -167,34 +198,42 @@ KitRun camera(const std::vector<std::string>& args) {
     LookAtView view;
     std::string problem;
     if (!lookAt(request, view, problem)) return refused("no view: " + problem);
-    KitRun r;
-    r.out = cameraStatements(view);
-    return r;
+    const std::string statements = cameraStatements(view);
+    out.write(statements.data(), statements.size());
+    return KitRun{};
 }
 
 }  // namespace
 
-KitRun runKit(const std::vector<std::string>& args) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        KitRun r;
-        r.out = usage + help;
-        return r;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        KitRun r;
-        r.out = "glimkit (Glintbox) " GLINTBOX_VERSION "\n";
-        return r;
-    }
+KitRun runKit(const std::vector<std::string>& args, ByteSink& out) {
+    auto print = [&](const std::string& text) {
+        out.write(text.data(), text.size());
+        return KitRun{};
+    };
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return print(usage + help);
+    if (args.size() == 1 && args[0] == "--version") return print("glimkit (Glintbox) " GLINTBOX_VERSION "\n");
     if (args.empty()) return refused("no verb given");
-    if (args[0] == "mesh") return mesh(args);
-    if (args[0] == "camera") return camera(args);
+    if (args[0] == "mesh") return mesh(args, out);
+    if (args[0] == "camera") return camera(args, out);
     return refused("'" + printable(args[0]) + "' is not a verb: mesh or camera");
 }
 
+KitRun runKit(const std::vector<std::string>& args) {
+    StringSink out;
+    KitRun r = runKit(args, out);
+    r.out = std::move(out.bytes);
+    return r;
+}
+
 std::string outputRefusal(const std::string& output) {
-    struct stat info;
-    if (stat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        return printable(output) + " exists and is not empty; not overwritten";
+    if (output.empty()) return "--output wants a file name";
+    if (const std::string system = systemFileSystemOf(output.c_str()); !system.empty()) {
+        return printable(output) + " belongs to " + system + ", not a file to write a scene into";
     }
+    struct stat info;
+    if (stat(output.c_str(), &info) != 0) return "";
+    if (S_ISDIR(info.st_mode)) return printable(output) + " is a folder";
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+        return printable(output) + " exists and is not empty; not overwritten";
     return "";
 }

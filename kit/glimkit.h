@@ -3,19 +3,26 @@
 #include <string>
 #include <vector>
 
-// glimkit's command line, run: what to print on each stream and the exit
-// status (0 done, 1 the model could not be converted, 2 command line
-// refused). `--output FILE` output is written by the caller.
+#include "util/byte_sink.h"
+
+// glimkit's command line, run: the exit status (0 done, 1 the model could
+// not be converted or its output not written, 2 command line refused) and
+// what to print on standard error.
 struct KitRun {
     int status = 0;
-    std::string out;         // standard output
-    std::string errors;      // standard error
-    std::string outputFile;  // where `out` goes instead of standard output, when given
+    std::string errors;
+    std::string out;  // standard output, when runKit kept it
 };
 
+// Runs glimkit: what it prints on standard output goes to `out`, as it is
+// made; `mesh --output FILE` writes FILE instead, through the safe writer.
+KitRun runKit(const std::vector<std::string>& args, ByteSink& out);
+
+// The same, standard output kept in the result's `out`.
 KitRun runKit(const std::vector<std::string>& args);
 
 // Why `output` must not be written, or "": a user's file is never
-// overwritten, only a new or empty one is written. Checked before converting
-// and again before writing.
+// overwritten, only a new or empty one is written, and never a file of the
+// system's own (/proc, /sys). Checked before converting and again before
+// writing.
 std::string outputRefusal(const std::string& output);

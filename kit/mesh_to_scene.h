@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "util/byte_sink.h"
 
 // Turning a model file into triangle statements in the scene's frame.
 //
@@ -15,8 +18,8 @@
 
 enum class UpAxis { fromFile, y, z };
 
-// Edges between faces flatter than this are smoothed over when the model
-// has no normals of its own.
+// Where normals are made (the model has none, or --crease), edges between
+// faces flatter than this are smoothed over.
 constexpr double defaultCreaseDegrees = 60;
 
 struct MeshOptions {
@@ -25,24 +28,47 @@ struct MeshOptions {
     double fitLow[3] = {0, 0, 0};
     double fitHigh[3] = {0, 0, 0};
     bool smooth = false;  // smooth_triangle statements with corner normals
+    // --crease: the normals are made from the geometry with this angle, even
+    // where the file has its own.
+    bool remakeNormals = false;
     double creaseDegrees = defaultCreaseDegrees;
+    bool anyFolder = false;  // the model may name files outside its folder (--any-folder)
+};
+
+// One triangle in the scene's frame, as it is written.
+struct SceneTriangle {
+    double corner[3][3];
+    float normal[3][3];
+    bool fitted;  // its corners computed (written as doubles), not the file's floats
 };
 
 struct MeshResult {
     bool ok = false;
-    std::string text;     // the scene fragment, when ok
     std::string problem;  // why not, when not ok
-    int triangles = 0;    // written
+    int triangles = 0;    // to be written
     int degenerate = 0;   // dropped: no area, never hit
+    // Files the model named outside its folder, refused (one line each).
+    std::vector<std::string> refused;
+    // What writeMeshStatements writes: the comment lines, the triangles.
+    std::string comments;
+    std::vector<SceneTriangle> statements;
+    bool smooth = false;
 };
 
 // Reads OBJ, PLY, STL, glTF, FBX (and whatever else the import library
-// reads), triangulated with the file's vertex order kept, and writes one
-// statement per triangle with area, after comment lines that say where the
-// fragment belongs and which way up the model was read. Coordinates are the
-// shortest decimals that read back to the importer's floats; moved or scaled
-// ones, to the computed doubles. The import runs in a child process: a
-// model that crashes it, exhausts memory or never finishes is a problem, not
-// the end of glimkit. A model without triangles, or with more than the
-// object table holds, is refused.
+// reads), each at the size its file means (an FBX converted from its unit),
+// triangulated with the file's vertex order kept. The import runs in a
+// child process: a model that crashes it, exhausts memory or never finishes
+// is a problem, not the end of glimkit; it names files only in its own
+// folder or below (unless anyFolder). A model without triangles, or with
+// more than the object table holds, is refused, as cheaply as can be: from
+// its header or face lines when they say, in the child before anything
+// large is sent otherwise.
 MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options);
+
+// Writes the statements, one per triangle with area, after comment lines
+// that say where the fragment belongs, which way up the model was read and
+// (smooth) whose normals it carries. Coordinates are the shortest decimals
+// that read back to the importer's floats; moved or scaled ones, to the
+// computed doubles. Streams into `out`; false when `out` refused bytes.
+bool writeMeshStatements(const MeshResult& result, ByteSink& out);

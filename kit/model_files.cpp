@@ -5,11 +5,11 @@
 
 #include <assimp/IOStream.hpp>
 #include <cerrno>
-#include <cstdio>
-#include <sstream>
-#include <vector>
+#include <climits>
+#include <cstdlib>
 
 #include "util/file_contents.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -65,101 +65,53 @@ private:
     size_t position_ = 0;
 };
 
-// The bytes one PLY property takes at least: binary, its exact size; ascii,
-// one digit and one separator per number.
-size_t plyScalarBytes(const std::string& type, bool ascii) {
-    if (ascii) return 2;
-    if (type == "char" || type == "uchar" || type == "int8" || type == "uint8") return 1;
-    if (type == "short" || type == "ushort" || type == "int16" || type == "uint16") return 2;
-    if (type == "double" || type == "float64") return 8;
-    return 4;  // int, uint, float and their sized names
-}
-
-std::string plyHeaderProblem(std::FILE* f, size_t fileSize) {
-    char line[1024];
-    bool ascii = true;
-    struct Element {
-        std::string name;
-        unsigned long long count = 0;
-        size_t bytes = 0;  // at least, per element
-    };
-    std::vector<Element> elements;
-    size_t headerBytes = 4;  // "ply\n", read by the caller
-    bool ended = false;
-    for (int lines = 0; lines < 10000 && std::fgets(line, sizeof line, f) != nullptr; ++lines) {
-        headerBytes += std::string(line).size();
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "format") {
-            std::string format;
-            words >> format;
-            ascii = format == "ascii";
-        } else if (word == "element") {
-            Element e;
-            words >> e.name >> e.count;
-            elements.push_back(e);
-        } else if (word == "property" && !elements.empty()) {
-            std::string type;
-            words >> type;
-            if (type == "list") {
-                std::string countType;
-                words >> countType;
-                elements.back().bytes += plyScalarBytes(countType, ascii);  // an empty list at least
-            } else {
-                elements.back().bytes += plyScalarBytes(type, ascii);
-            }
-        } else if (word == "end_header") {
-            ended = true;
-            break;
-        }
-    }
-    if (!ended) return "";  // not for us to judge: the library says what is wrong
-    const double body = fileSize > headerBytes ? static_cast<double>(fileSize - headerBytes) : 0.0;
-    double needed = 0;
-    for (const Element& e : elements) {
-        needed += static_cast<double>(e.count) * static_cast<double>(e.bytes > 0 ? e.bytes : 1);
-        if (needed > body) {
-            return "its header promises " + std::to_string(e.count) + " " + e.name + " elements, more than the " +
-                   std::to_string(static_cast<unsigned long long>(body)) + " bytes after it can hold";
-        }
-    }
-    return "";
+std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 }  // namespace
 
+RegularFilesOnly::RegularFilesOnly(const std::string& modelFile, bool anywhere) {
+    if (!anywhere) {
+        const std::string model = realPath(modelFile);
+        // Without the model's real path nothing is allowed: the import fails
+        // on the model itself, as it would anyway.
+        folder_ = model.empty() ? std::string("/nonexistent/") : folderOf(model);
+        if (folder_ != "/") folder_ += "/";
+    }
+}
+
+bool RegularFilesOnly::allowed(const char* file, std::string& target) const {
+    target = realPath(file);
+    if (target.empty()) target = file;  // missing: opening it fails anyway
+    if (folder_.empty() || target.compare(0, folder_.size(), folder_) == 0) return true;
+    const std::string why = std::string(file) + " (" + target + ") lies outside the model's folder";
+    for (const std::string& r : refused_) {
+        if (r == why) return false;
+    }
+    refused_.push_back(why);
+    return false;
+}
+
 bool RegularFilesOnly::Exists(const char* file) const {
     struct stat info;
-    return stat(file, &info) == 0 && S_ISREG(info.st_mode);
+    std::string target;
+    return stat(file, &info) == 0 && S_ISREG(info.st_mode) && allowed(file, target);
 }
 
 Assimp::IOStream* RegularFilesOnly::Open(const char* file, const char* mode) {
     for (const char* m = mode; *m != '\0'; ++m) {
         if (*m == 'w' || *m == 'a' || *m == '+') return nullptr;
     }
+    // The file checked is the file opened: its real path.
+    std::string target;
+    if (!allowed(file, target)) return nullptr;
     std::string problem;
     size_t size = 0;
-    const int fd = openRegularFile(file, problem, &size);
+    const int fd = openRegularFile(target.c_str(), problem, &size);
     if (fd < 0) return nullptr;
     return new FileStream(fd, size);
 }
 
 void RegularFilesOnly::Close(Assimp::IOStream* stream) { delete stream; }
-
-std::string headerProblem(const std::string& file) {
-    std::string problem;
-    size_t size = 0;
-    const int fd = openRegularFile(file.c_str(), problem, &size);
-    if (fd < 0) return problem;
-    std::FILE* f = fdopen(fd, "rb");
-    if (f == nullptr) {
-        close(fd);
-        return "";
-    }
-    char magic[4] = {};
-    std::string found;
-    if (std::fread(magic, 1, 4, f) == 4 && std::string(magic, 4) == "ply\n") found = plyHeaderProblem(f, size);
-    std::fclose(f);
-    return found;
-}

@@ -96,7 +96,7 @@ SandboxResult runSandboxed(const std::function<std::string()>& work, const Sandb
     }
     close(channel[1]);
 
-    enum class Killed { no, memory, time } killed = Killed::no;
+    enum class Killed { no, memory, time, answer } killed = Killed::no;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
     std::string answer;
     bool open = true;
@@ -113,7 +113,9 @@ SandboxResult runSandboxed(const std::function<std::string()>& work, const Sandb
             }
         }
         if (!open) break;
-        if (residentBytes(child) > limits.memoryBytes) {
+        if (answer.size() > limits.answerBytes) {
+            killed = Killed::answer;
+        } else if (residentBytes(child) > limits.memoryBytes) {
             killed = Killed::memory;
         } else if (std::chrono::steady_clock::now() > deadline) {
             killed = Killed::time;
@@ -128,7 +130,9 @@ SandboxResult runSandboxed(const std::function<std::string()>& work, const Sandb
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
 
-    if (killed == Killed::memory) {
+    if (killed == Killed::answer) {
+        result.failure = "answered with more than the " + std::to_string(limits.answerBytes >> 20) + " MiB expected";
+    } else if (killed == Killed::memory) {
         result.failure = "ran out of memory (more than " + std::to_string(limits.memoryBytes >> 20) + " MiB)";
     } else if (killed == Killed::time || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
         result.failure = "took too long (more than " + std::to_string(limits.seconds) + " s)";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,9 @@ struct SandboxLimits {
     size_t memoryBytes = size_t{3} << 30;
     size_t stackBytes = size_t{8} << 20;
     int seconds = 60;
+    // The largest answer the caller takes: a child that says more is
+    // killed, so the caller holds no more than this.
+    size_t answerBytes = SIZE_MAX;
 };
 
 struct SandboxResult {
@@ -23,5 +27,6 @@ struct SandboxResult {
 // Runs `work` in a forked child and hands back the bytes it returns. The
 // child's standard error is silenced; a child that ends by a signal, exits
 // without an answer, grows past the memory limit or outlives the time limit
-// is killed and described in `failure`.
+// or answers at greater length than allowed is killed and described in
+// `failure`.
 SandboxResult runSandboxed(const std::function<std::string()>& work, const SandboxLimits& limits = {});

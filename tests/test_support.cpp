@@ -125,6 +125,18 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 int occurrences(const std::string& text, const std::string& needle) {
     int n = 0;
     for (size_t at = 0; (at = text.find(needle, at)) != std::string::npos; at += needle.size()) ++n;

@@ -47,6 +47,9 @@ bool waitUntil(const std::function<bool()>& condition, double seconds);
 // The text without the line ends and blanks at its end.
 std::string trimmed(std::string text);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> splitLines(const std::string& text);
+
 // How many times `needle` stands in `text`.
 int occurrences(const std::string& text, const std::string& needle);
 

@@ -1,6 +1,9 @@
 #include "util/safe_file.h"
 
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/statfs.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -79,6 +82,32 @@ std::string writeError(int error, const char* consequence) {
 }
 
 }  // namespace
+
+std::string systemFileSystemOf(const char* path) {
+#ifdef __EMSCRIPTEN__
+    static_cast<void>(path);
+    return "";
+#else
+    struct statfs info;
+    if (statfs(path, &info) != 0 && statfs(folderOf(path).c_str(), &info) != 0) return "";
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x9fa0:  // PROC_SUPER_MAGIC
+        return "/proc";
+    case 0x62656572:  // SYSFS_MAGIC
+        return "/sys";
+    case 0x27e0eb:    // CGROUP_SUPER_MAGIC
+    case 0x63677270:  // CGROUP2_SUPER_MAGIC
+        return "a control group file system";
+    case 0x64626720:  // DEBUGFS_MAGIC
+    case 0x74726163:  // TRACEFS_MAGIC
+        return "the kernel's debugging file system";
+    case 0x73636673:  // SECURITYFS_MAGIC
+        return "the kernel's security file system";
+    default:
+        return "";
+    }
+#endif
+}
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 

@@ -76,5 +76,11 @@ void removePendingTemporary();
 // and returns true.
 bool deferSignalDuringWrite(int signal);
 
+// The name of the system's own file system that `path` (or, when it does
+// not exist, its folder) lies in: "/proc", "/sys", "a control group file
+// system", ...; "" for an ordinary one. Its files are the kernel's windows,
+// never a place to write a picture or a scene into.
+std::string systemFileSystemOf(const char* path);
+
 // Whether two stat results are one file.
 bool sameFile(const struct stat& a, const struct stat& b);

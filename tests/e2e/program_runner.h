@@ -28,18 +28,6 @@ inline std::string slowScene() {
     return scene;
 }
 
-inline std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // glimmer started in the background in a test's folder: its standard output
 // and error go to stdout.txt and stderr.txt there, its exit status to
 // status.txt once it ends. A glimmer still running when this is destroyed is

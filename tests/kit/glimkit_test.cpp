@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,7 +97,7 @@ TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
         {"normals.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0.6 0 0.8\nvn 0 0.6 0.8\nf 1//1 2//2 3//3\n",
          {"--smooth"},
-         "# 1 triangles from normals.obj" + readObj + header +
+         "# 1 triangles from normals.obj" + readObj + "# normals: the file's\n" + header +
              "smooth_triangle { <0, 0, 0>, <0, 0, -1>, <0, 1, 0>, <0, 0.6, -0.8>, <1, 0, 0>, <0.6, 0, -0.8> }\n"},
     };
     for (const Case& c : cases) {
@@ -266,7 +268,7 @@ TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
         {{"mesh", dir_}, 1, "a directory, not a regular file"},
         {{"mesh", fifo}, 1, "a pipe, not a regular file"},
         {{"mesh", model("junk.stl", "this is not a model at all")}, 1, "cannot read the model"},
-        {{"mesh", model("many.obj", many)}, 1, "the model has 100001 triangles; a scene holds at most 100000"},
+        {{"mesh", model("many.obj", many)}, 1, "the model has at least 100001 triangles; a scene holds at most 100000"},
         {{"mesh", model("lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n")}, 1, "the model has no triangles"},
         {{"mesh", model("index.ply", plyHeader + "3 0 1 7\n")}, 1, "face 0 names vertex 7, but its mesh has 3"},
         {{"mesh", model("negative.ply", plyHeader + "3 0 -1 2\n")}, 1, "but its mesh has 3 vertices"},
@@ -307,6 +309,190 @@ TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
     EXPECT_EQ(readFile(dir_ + "/taken.inc"), "keep me\n");
     // An OBJ whose material library is a pipe is read without it.
     EXPECT_EQ(runKit({"mesh", withLibrary}).status, 0);
+}
+
+// Every format at the size its file means: an FBX in centimetres with the
+// ×100 node scale Blender writes gives what the OBJ of the same triangle
+// gives, in metres.
+TEST_F(GlimkitTest, EachFormatAtItsFilesSize) {
+    auto fbx = [](const std::string& unit, const std::string& nodeScale) {
+        return "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+               "GlobalSettings:  {\n\tVersion: 1000\n\tProperties70:  {\n"
+               "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
+               "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\"," +
+               unit +
+               "\n\t}\n}\nObjects:  {\n\tGeometry: 1000, \"Geometry::tri\", \"Mesh\" {\n"
+               "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,2,0,0,0,3,0\n\t\t}\n"
+               "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t\tGeometryVersion: 124\n\t}\n"
+               "\tModel: 2000, \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n\t\tProperties70:  {\n"
+               "\t\t\tP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\"," +
+               nodeScale + "," + nodeScale + "," + nodeScale +
+               "\n\t\t}\n\t}\n}\nConnections:  {\n\tC: \"OO\",2000,0\n\tC: \"OO\",1000,2000\n}\n";
+    };
+    const std::string triangle = "triangle { <0, 0, 0>, <0, 3, 0>, <2, 0, 0> }\n";
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"tri.obj", "v 0 0 0\nv 2 0 0\nv 0 3 0\nf 1 2 3\n"},
+        {"centimetres.fbx", fbx("1", "100")},
+        {"metres.fbx", fbx("100", "1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KitRun r = runKit({"mesh", model(c.name, c.text), "--up", "y"});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.out.substr(r.out.find("triangle {")), triangle);
+    }
+}
+
+// Blender writes PLY z-up and says so only in a comment of its header.
+TEST_F(GlimkitTest, BlendersPlyIsReadZUp) {
+    for (const char* comment : {"Created by Blender 3.4.1 - www.blender.org", "Created in Blender version 4.1.0"}) {
+        SCOPED_TRACE(comment);
+        const std::string ply = std::string("ply\nformat ascii 1.0\ncomment ") + comment +
+                                "\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                                "element face 1\nproperty list uchar uint vertex_indices\nend_header\n"
+                                "0 0 0\n1 0 0\n0 1 2\n3 0 1 2\n";
+        const KitRun r = runKit({"mesh", model("blender.ply", ply)});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.out,
+                  "# 1 triangles from blender.ply, read z-up (Blender's export; if it does not stand upright: "
+                  "--up y)\n" +
+                      header + "triangle { <0, 0, 0>, <0, 2, 1>, <1, 0, 0> }\n");
+    }
+}
+
+// Normals by choice: the file's where it has them, or with --crease made
+// from the faces whatever the file holds; the comment says whose.
+TEST_F(GlimkitTest, NormalsByChoice) {
+    // One corner of a cube: three faces, first with the corner's averaged
+    // normals (a "rounded" export), then with the faces' own (a flat one).
+    const std::string corners = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\n";
+    const std::string averaged = "vn -0.57735 -0.57735 -0.57735\n";
+    const std::string rounded =
+        corners + averaged + "f 1//1 4//1 3//1 2//1\nf 1//1 2//1 6//1 5//1\nf 1//1 5//1 7//1 4//1\n";
+    const std::string flat = corners + "vn 0 0 -1\nvn 0 -1 0\nvn -1 0 0\n" +
+                             "f 1//1 4//1 3//1 2//1\nf 1//2 2//2 6//2 5//2\nf 1//3 5//3 7//3 4//3\n";
+    const std::string roundedFile = model("rounded.obj", rounded), flatFile = model("flat.obj", flat);
+    auto normalsOf = [](const std::string& out) {
+        const size_t at = out.find("smooth_triangle { <");
+        return out.substr(at, out.find('\n', at) - at);
+    };
+    const KitRun keep = runKit({"mesh", roundedFile, "--smooth"});
+    EXPECT_NE(keep.out.find("# normals: the file's\n"), std::string::npos) << keep.out;
+    EXPECT_NE(normalsOf(keep.out).find("<-0.57735, -0.57735, 0.57735>"), std::string::npos) << keep.out;
+    const KitRun remade = runKit({"mesh", roundedFile, "--crease", "30"});
+    EXPECT_NE(remade.out.find("# normals: made from the faces (--crease 30)\n"), std::string::npos) << remade.out;
+    EXPECT_EQ(normalsOf(remade.out).find("0.57735"), std::string::npos) << remade.out;
+    EXPECT_NE(normalsOf(remade.out).find("<0, 0, 1>"), std::string::npos) << remade.out;
+    const KitRun flatKept = runKit({"mesh", flatFile, "--smooth"});
+    EXPECT_NE(flatKept.out.find("# normals: the file's, which are its faces' own, so it looks flat: --crease 60 makes "
+                                "smooth ones\n"),
+              std::string::npos)
+        << flatKept.out;
+    // Every comment line stays within what the reader skips as one.
+    for (const KitRun* r : {&keep, &remade, &flatKept}) {
+        for (const std::string& line : splitLines(r->out)) {
+            if (line[0] == '#') {
+                EXPECT_LE(line.size(), 132u) << line;
+            }
+        }
+    }
+}
+
+// A model reads only its own folder: a glTF whose buffer is ../secret.bin
+// or an absolute path is refused, and none of the secret's bytes come out;
+// one whose buffer is in its folder converts; --any-folder reads anywhere.
+TEST_F(GlimkitTest, AModelReadsOnlyItsOwnFolder) {
+    runCommand("mkdir -p " + dir_ + "/models/parts");
+    // Nine floats: a triangle, as the secret's bytes would be read.
+    std::string triangle(36, '\0');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(&triangle[0], corners, sizeof corners);
+    writeFile(dir_ + "/secret.bin", triangle);
+    writeFile(dir_ + "/models/parts/tri.bin", triangle);
+    auto gltf = [](const std::string& uri) {
+        return "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"uri\":\"" + uri +
+               "\",\"byteLength\":36}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":36}],"
+               "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+               "\"min\":[0,0,0],\"max\":[1,1,0]}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+               "\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}],\"scene\":0}\n";
+    };
+    struct Case {
+        std::string uri;
+        bool read;
+        std::string why;  // when not read: a part of what is said
+    };
+    const Case cases[] = {
+        {"../secret.bin", false, "model.gltf: not read: "},
+        {"../secret.bin", false, "secret.bin) lies outside the model's folder; --any-folder reads it"},
+        // The import library looks for an absolute name inside the model's
+        // folder, so it is never read either.
+        {dir_ + "/secret.bin", false, "could not open referenced file"},
+        {"parts/tri.bin", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const std::string file = dir_ + "/models/model.gltf";
+        writeFile(file, gltf(c.uri));
+        const KitRun r = runKit({"mesh", file});
+        if (c.read) {
+            EXPECT_EQ(r.status, 0) << r.errors;
+            EXPECT_NE(r.out.find("triangle { <0, 0, 0>, <0, 1, 0>, <1, 0, 0> }"), std::string::npos) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.errors.find(c.why), std::string::npos) << r.errors;
+    }
+    // Whoever means it may let the model read outside its folder.
+    writeFile(dir_ + "/models/model.gltf", gltf("../secret.bin"));
+    EXPECT_EQ(runKit({"mesh", dir_ + "/models/model.gltf", "--any-folder"}).status, 0);
+}
+
+// An oversized model is refused for little: the parent stays within its
+// budget (a tenth of the model's size here) and never imports it.
+TEST_F(GlimkitTest, AnOversizedModelCostsLittle) {
+    std::string obj;
+    for (int i = 0; i < 1000; ++i) obj += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i) + " 1 0\nv 0 0 1\n";
+    std::string faces;
+    for (int i = 0; i < 400000; ++i) faces += "f 1 2 3\n";
+    const std::string file = model("huge.obj", obj + faces + faces);
+    auto kilobytes = [](const char* key) {
+        std::string status = readFile("/proc/self/status");
+        return std::atol(status.c_str() + status.find(key) + std::strlen(key));
+    };
+    // The peak is measured from here on.
+    writeFile("/proc/self/clear_refs", "5");
+    const long before = kilobytes("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    const KitRun r = runKit({"mesh", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("the model has at least 100001 triangles"), std::string::npos) << r.errors;
+    EXPECT_LT(kilobytes("VmHWM:") - before, 1024) << "kB more than before";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Output refusals name what the target is.
+TEST_F(GlimkitTest, OutputsThatAreRefused) {
+    const std::string obj = model("fine.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    struct Case {
+        std::string output;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"", "--output wants a file name"},
+        {"/proc/self/mem", "/proc/self/mem belongs to /proc, not a file to write a scene into"},
+        {dir_, dir_ + " is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const KitRun r = runKit({"mesh", obj, "--output", c.output});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.errors.find("glimkit: " + c.why + "\n"), std::string::npos) << r.errors;
+    }
 }
 
 TEST(LookAt, CornersOfHandDerivedViews) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The import of a model through the import library, as the child process of
+// glimkit mesh runs it, and its answer to the parent, as bytes.
+
+// One triangle as the importer gives it, in the model's own frame: corner
+// positions, and corner normals when they are wanted.
+struct Triangle {
+    float corner[3][3];
+    float normal[3][3];
+};
+
+struct ImportRequest {
+    bool normals = false;        // corner normals wanted (glimkit mesh --smooth)
+    bool remakeNormals = false;  // made from the geometry even where the file has some (--crease)
+    double creaseDegrees = 60;   // edges sharper than this stay sharp where normals are made
+    bool anyFolder = false;      // the model may name files outside its folder
+    bool madeByBlender = false;  // a PLY from Blender, which is z-up
+    uint64_t maxTriangles = 0;   // more is refused before anything is sent
+};
+
+// What the import hands back across the process boundary.
+struct Imported {
+    std::string problem;
+    bool zUp = false;
+    std::string upReason;  // why that axis, for the comment line
+    // The files the model named outside its folder, each with why, refused.
+    std::vector<std::string> refused;
+    // Whose corner normals the triangles carry: the file's, or made here.
+    uint64_t fileNormals = 0;
+    uint64_t madeNormals = 0;
+    bool fileNormalsAreFaces = true;  // every file normal is its face's own
+    std::vector<Triangle> triangles;
+};
+
+// Imports `file` (triangulated, node transforms and the file's unit applied,
+// the file's vertex order kept) and collects its triangles.
+Imported importModel(const std::string& file, const ImportRequest& request);
+
+// The answer as bytes and back; decode fails on anything malformed.
+std::string encodeImported(const Imported& model);
+bool decodeImported(const std::string& bytes, Imported& model);
