@@ -61,9 +61,12 @@ const std::string helpText =
     "  datafile    the scene, a text file of statements (see docs/scene-format.md)\n"
     "  imagefile   the picture: PNG when the name ends in .png, a plain PPM otherwise;\n"
     "              never the scene itself, nor an existing file that is not an image\n"
-    "With a display the picture grows in a window (close it to end), rendered by one\n"
-    "thread. Without one glimmer renders in batch mode on every core; to render without\n"
-    "a window on a desktop: DISPLAY= glimmer ...\n"
+    "With a display the picture grows in a window (close it, q or Esc to end), rendered\n"
+    "by one thread. In the window a drag orbits the camera, a right- or Shift-drag pans\n"
+    "it and the wheel dollies; c prints its eye and image statements, Home returns to\n"
+    "the file's camera, r (with --watch) renders again. Without a display glimmer\n"
+    "renders in batch mode on every core; to render without a window on a desktop:\n"
+    "DISPLAY= glimmer ...\n"
     "GLIMMER_THREADS=N sets the number of render threads (1 to " +
     std::to_string(maxRenderWorkers) +
     ") in both modes; the\n"

@@ -10,9 +10,9 @@
 #include "app/command_line.h"
 #include "app/image_target.h"
 #include "app/preview_window.h"
+#include "app/render_session.h"
 #include "app/render_thread.h"
 #include "app/signals.h"
-#include "app/watch_loop.h"
 #include "render/render_state.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     std::string note;
     renderWorkers = renderWorkerCount(std::getenv("GLIMMER_THREADS"), windowed ? 1 : std::max(cores, 1), note);
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
-    if (!windowed) return commandLine.watch ? watchAndRender(false) : runBatch();
+    if (!windowed) return commandLine.watch ? runRenderSession(true, false) : runBatch();
     startRenderThread(commandLine.watch);
     runPreview(argc, argv, commandLine.watch);
     return runExitStatus();

@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/camera_control.h"
+#include "app/render_session.h"
 #include "app/render_thread.h"
-#include "app/watch_loop.h"
 #include "app/window_keys.h"
 #include "render/preview_drawing.h"
 #include "render/render_state.h"
@@ -93,11 +94,37 @@ void keyboard(unsigned char key, int, int) {
     case KeyAction::rerender:
         requestRerender();
         break;
+    case KeyAction::printCamera:
+        std::fputs(shownCameraStatements().c_str(), stdout);
+        std::fflush(stdout);
+        break;
     case KeyAction::redraw:
         glutPostRedisplay();
         break;
     }
 }
+
+void specialKey(int key, int, int) {
+    if (key == GLUT_KEY_HOME) cameraHome();
+}
+
+// The pointer on the picture moves the camera: a drag orbits, a drag with
+// the right (or middle) button or with Shift pans, the wheel dollies.
+void mouse(int button, int state, int x, int y) {
+    constexpr int wheelUp = 3, wheelDown = 4;
+    if (button == wheelUp || button == wheelDown) {
+        if (state == GLUT_DOWN) wheelTurned(button == wheelUp ? 1 : -1);
+        return;
+    }
+    if (state == GLUT_UP) {
+        pointerReleased();
+        return;
+    }
+    const bool pan = button != GLUT_LEFT_BUTTON || (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    pointerPressed(x, y, pan ? Drag::pan : Drag::orbit);
+}
+
+void motion(int x, int y) { pointerMoved(x, y); }
 
 void idle() {
     if (windowDestroyed()) endProgram();
@@ -143,6 +170,10 @@ void initWindow(int argc, char** argv) {
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
+    glutSpecialFunc(specialKey);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    setGestureArea(windowWidth, windowHeight);
     glutIdleFunc(idle);
     glutCloseFunc(endProgram);
 }

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/camera_control.h"
 #include "app/command_line.h"
 #include "app/progress_line.h"
-#include "app/watch_loop.h"
+#include "app/render_session.h"
 #include "render/render_driver.h"
 #include "render/render_state.h"
 #include "util/clock.h"
@@ -19,7 +20,7 @@ std::atomic<int> exitStatus{1};
 
 }  // namespace
 
-bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterReading) {
+bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterReading, bool handMoved) {
     while (waitForWindow && !windowShown) sleepMilliseconds(windowPollMs);
     RenderJob job;
     job.sceneFile = dataFileName;
@@ -27,6 +28,12 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     job.workers = renderWorkers;
     RenderHooks hooks;
     hooks.afterReading = afterReading;
+    if (handMoved) {
+        hooks.camera = [] {
+            fileCameraRead(sceneCamera());
+            return movedCamera();
+        };
+    }
     hooks.rendering = progressLineRendering;
     hooks.afterWriting = [] {
         if (!windowShown) return;
@@ -41,11 +48,5 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
 int runExitStatus() { return exitStatus; }
 
 void startRenderThread(bool watch) {
-    std::thread([watch] {
-        if (watch) {
-            watchAndRender(true);
-        } else {
-            runGlimmerRender(true);
-        }
-    }).detach();
+    std::thread([watch] { runRenderSession(watch, true); }).detach();
 }

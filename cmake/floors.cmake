@@ -8,7 +8,7 @@ set(GLINTBOX_FLOORS util math scene trace render)
 
 set(GLINTBOX_UTIL_SOURCES
   util/clock.cpp util/file_contents.cpp util/huge_pages.cpp util/memory_available.cpp util/paths.cpp
-  util/printable.cpp util/safe_file.cpp util/write_all.cpp)
+  util/printable.cpp util/safe_file.cpp util/shortest.cpp util/write_all.cpp)
 set(GLINTBOX_MATH_SOURCES
   math/vector.cpp)
 set(GLINTBOX_SCENE_SOURCES
@@ -20,7 +20,8 @@ set(GLINTBOX_TRACE_SOURCES
   trace/prepare.cpp trace/trace.cpp trace/shade.cpp trace/trace_counts.cpp)
 set(GLINTBOX_RENDER_SOURCES
   render/render_state.cpp render/render_loop.cpp render/preview_drawing.cpp render/ppm.cpp render/image_format.cpp
-  render/image_output.cpp render/console_lines.cpp render/picture_warnings.cpp render/render_driver.cpp)
+  render/image_output.cpp render/console_lines.cpp render/picture_warnings.cpp render/render_driver.cpp
+  render/camera.cpp render/look_at.cpp render/camera_moves.cpp)
 
 # glintbox_include_root(NAME DIRS...): a folder in the build tree holding
 # links to the named source folders only. Its path is in

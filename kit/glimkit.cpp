@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kit/look_at.h"
 #include "kit/mesh_to_scene.h"
+#include "render/look_at.h"
 #include "util/printable.h"
 #include "util/safe_file.h"
 
@@ -195,7 +195,7 @@ KitRun camera(const std::vector<std::string>& args, ByteSink& out) {
         }
     }
     if (!haveEye || !haveTarget) return refused("camera wants --eye and --look-at");
-    LookAtView view;
+    Camera view;
     std::string problem;
     if (!lookAt(request, view, problem)) return refused("no view: " + problem);
     const std::string statements = cameraStatements(view);

@@ -7,11 +7,11 @@
 #include "kit/model_header.h"
 #include "kit/model_import.h"
 #include "kit/sandbox.h"
-#include "kit/shortest.h"
 #include "math/vector.h"
 #include "scene/scene_tables.h"
 #include "util/paths.h"
 #include "util/printable.h"
+#include "util/shortest.h"
 
 namespace {
 

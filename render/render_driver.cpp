@@ -57,7 +57,9 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     renderWorkers = job.workers;
     resetTraceCounts();
     observeRows(hooks.rowFinished);
-    const bool complete = hooks.passes ? hooks.passes() : renderImage();
+    const std::optional<Camera> handMoved = hooks.camera ? hooks.camera() : std::nullopt;
+    const bool complete =
+        hooks.passes ? hooks.passes() : renderImage(handMoved ? *handMoved : sceneCamera(), imageFrame());
     observeRows(nullptr);
     outcome.times.renderMs = watch.lap();
     if (hooks.rendering) hooks.rendering(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "render/render_loop.h"
 #include "trace/trace_counts.h"
@@ -26,6 +27,9 @@ struct RenderJob {
 struct RenderHooks {
     // Once the scene is read (glimmer --watch watches the files it read).
     std::function<void()> afterReading;
+    // Then: a camera to look through in place of the scene's (one moved by
+    // hand), or none.
+    std::function<std::optional<Camera>()> camera;
     // With true as the passes start, with false as they end (glimmer's
     // progress line).
     std::function<void(bool)> rendering;

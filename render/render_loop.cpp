@@ -118,7 +118,7 @@ bool rowHasWork(int block, int y, int width) {
 // Every pixel of a pass depends on nothing but the scene, so the rows may be
 // computed in any order by any number of workers. A stopped render hands out
 // no more rows (the traces of the one under way return at once).
-void progressivePasses(const View& v, int workers) {
+void progressivePasses(const View& v, int workers, int finestBlock) {
     const Frame& f = v.frame;
     for (;;) {
         const int step = blockSize;
@@ -140,7 +140,7 @@ void progressivePasses(const View& v, int workers) {
                 rowFinished();
             }
         });
-        if (step == 1 || traceStopRequested()) return;
+        if (step <= finestBlock || traceStopRequested()) return;
         blockSize = step / 2;
     }
 }
@@ -256,8 +256,31 @@ void observeRows(RowObserver observer) { rowObserver = observer; }
 bool renderImage(const Camera& camera, const Frame& frame) {
     const View v{camera, frame};
     const int workers = std::clamp(renderWorkers, 1, maxRenderWorkers);
-    progressivePasses(v, workers);
+    progressivePasses(v, workers, 1);
     if (!traceStopRequested()) antialiasingPass(v, workers);
+    return !traceStopRequested();
+}
+
+void renderPassRows(const Camera& camera, const Frame& frame, int block, int firstRow, int endRow) {
+    const View v{camera, frame};
+    blockSize = block;
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, frame.height); ++y) {
+        if (!rowHasWork(block, y, frame.width)) continue;
+        currentRow = y;
+        const RowEnds row = rowAt(v, y);
+        int done = 0;
+        for (int x = 0; x < frame.width; x += block) {
+            if (!passComputes(block, x, y)) continue;
+            storePixel(frame, x, y, shoot(v, row, x));
+            ++done;
+        }
+        pixelsDone += done;
+    }
+}
+
+bool renderEarlyPasses(const Camera& camera, const Frame& frame, int finestBlock) {
+    const View v{camera, frame};
+    progressivePasses(v, std::clamp(renderWorkers, 1, maxRenderWorkers), finestBlock);
     return !traceStopRequested();
 }
 

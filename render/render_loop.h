@@ -1,15 +1,10 @@
 #pragma once
 
 #include "math/color.h"
+#include "render/camera.h"
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
 #include "trace/ray.h"
-
-// What a render looks through: the eye point and the image rectangle.
-struct Camera {
-    Vector eye;
-    ImagePlane plane;
-};
 
 // Renders the whole image into the frame buffer: four progressive passes
 // that compute one pixel per 8×8, 4×4, 2×2 and 1×1 block (each skipping the
@@ -21,6 +16,16 @@ struct Camera {
 // progress state (blockSize, currentRow, antialiasing, pixelsDone) follows
 // it.
 bool renderImage(const Camera& camera, const Frame& frame);
+
+// Only the progressive passes down to blocks of `finestBlock` (8, 4, 2 or
+// 1), without anti-aliasing: a quick picture while a camera is moved by
+// hand. False when stopped before its end.
+bool renderEarlyPasses(const Camera& camera, const Frame& frame, int finestBlock);
+
+// Rows [firstRow, endRow) of the progressive pass of this block size, on
+// the calling thread: the page renders a camera moved by hand in slices,
+// returning to its event loop between them.
+void renderPassRows(const Camera& camera, const Frame& frame, int block, int firstRow, int endRow);
 
 // The same through the scene's eye and image rectangle into the
 // frame buffer.

@@ -183,7 +183,7 @@ size_t ReadingInParts::storeFrom(size_t at, const Store& store) {
         // In step: the statements that follow one another from here.
         do {
             const AheadStatement& s = read[next_];
-            store(*s.statement, s.wordStart, part.valuesOf(s));
+            store(*s.statement, s.wordStart, s.end, part.valuesOf(s));
         } while (++next_ < read.size() && read[next_].start == read[next_ - 1].end);
         at = read[next_ - 1].end;
     }

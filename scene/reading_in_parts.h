@@ -46,9 +46,10 @@ public:
 
     // Called where the reader is about to read a word, at `at`: when helpers
     // read statements ahead from exactly there, hands each of those that
-    // follow one another to `store` (with where its keyword begins) and
-    // returns where the last one ends; otherwise returns `at`.
-    using Store = std::function<void(const Statement&, size_t wordStart, const AheadValues&)>;
+    // follow one another to `store` (with where its keyword begins and where
+    // its line ends) and returns where the last one ends; otherwise returns
+    // `at`.
+    using Store = std::function<void(const Statement&, size_t wordStart, size_t end, const AheadValues&)>;
     size_t storeFrom(size_t at, const Store& store);
 
 private:

@@ -94,6 +94,8 @@ struct ReadingState {
 bool sceneOpened = false;
 // Where the last reading found the image statement.
 Place imagePlace;
+// Where the scene file's own camera statements stand.
+CameraSpans spans;
 
 // A statement read from a copy of its record: a copy is constructed, not
 // assigned, since assigning a Color cuts components above 1 and reading them
@@ -133,6 +135,9 @@ private:
     // The rest of a statement's line is skipped: said when it holds more
     // than a closing brace and a comment.
     void warnOfSkippedText(const Statement& st);
+    // Notes where the scene file's own camera statements and the ones they
+    // follow stand (the statement ends at `end`).
+    void noteSpan(const Statement& st, size_t end);
     void eyeStatement(const Statement& st);
     void imageStatement(const Statement& st);
     void texture(const Statement& st);
@@ -168,9 +173,11 @@ void SceneReader::mismatch(const StatementValues& values, StatementValues::Names
 }
 
 bool SceneReader::readStatements(ReadingInParts* ahead) {
-    const ReadingInParts::Store storeAhead = [&](const Statement& st, size_t wordStart, const AheadValues& values) {
+    const ReadingInParts::Store storeAhead = [&](const Statement& st, size_t wordStart, size_t end,
+                                                 const AheadValues& values) {
         statementStart_ = wordStart;
         statement(st, &values);
+        noteSpan(st, end);
     };
     std::string word;
     for (;;) {
@@ -178,7 +185,8 @@ bool SceneReader::readStatements(ReadingInParts* ahead) {
         if (!scanner_.readWord(word)) break;
         statementStart_ = scanner_.lastWordStart();
         statementReported_ = false;
-        if (const Statement* st = statementFor(word)) {
+        const Statement* st = statementFor(word);
+        if (st != nullptr) {
             statement(*st);
             if (st->form != Form::comment && !statementReported_) warnOfSkippedText(*st);
         } else {
@@ -188,8 +196,19 @@ bool SceneReader::readStatements(ReadingInParts* ahead) {
         }
         if (shared_.stopped) return false;
         scanner_.skipLine(lineBufferSize);
+        noteSpan(*st, scanner_.position());
     }
     return true;
+}
+
+void SceneReader::noteSpan(const Statement& st, size_t end) {
+    if (shared_.chain.size() != 1) return;  // an included file's
+    StatementSpan* span = st.form == Form::eye       ? &spans.eye
+                          : st.form == Form::image   ? &spans.image
+                          : st.form == Form::light   ? &spans.light
+                          : st.form == Form::include ? &spans.include
+                                                     : nullptr;
+    if (span != nullptr) *span = StatementSpan{true, statementStart_, end};
 }
 
 void SceneReader::statement(const Statement& st, const AheadValues* ahead) {
@@ -447,6 +466,7 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
 bool readSceneText(const char* text, size_t size, const char* sourceName, int parts) {
     startLookingFor(nullptr);
     imagePlace = Place{};
+    spans = CameraSpans{};
     return readWholeScene(text, size, sourceName, nullptr, parts);
 }
 
@@ -454,9 +474,12 @@ bool sceneFileOpened() { return sceneOpened; }
 
 const Place& imageStatementPlace() { return imagePlace; }
 
+const CameraSpans& cameraSpans() { return spans; }
+
 bool readScene(const char* fileName, int workers) {
     startLookingFor(fileName);
     imagePlace = Place{};
+    spans = CameraSpans{};
     std::vector<char> text;
     const FileRead read = readFileContents(fileName, maxSceneFileBytes, text);
     sceneOpened = read == FileRead::ok;

@@ -22,6 +22,23 @@ bool sceneFileOpened();
 // warnings about the image rectangle.
 const Place& imageStatementPlace();
 
+// Where a statement stands in the scene file: from its keyword to the end
+// of its line (byte offsets), when the file itself holds it.
+struct StatementSpan {
+    bool found = false;
+    size_t start = 0;
+    size_t end = 0;
+};
+
+// The scene file's own last eye, image, light_position and include
+// statements, as the last reading found them (an eye set by an included
+// file is not the scene file's): where a camera moved by hand is written
+// back.
+struct CameraSpans {
+    StatementSpan eye, image, light, include;
+};
+const CameraSpans& cameraSpans();
+
 // The same for scene text already in memory; `sourceName` names it in
 // diagnostics and is the folder its includes and textures are found from.
 // With `parts` > 1 the text is read in that many parts, each after the

@@ -201,6 +201,54 @@ TEST_F(WindowTest, WatchingFollowsSavesUntilQ) {
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
+// A drag on the picture orbits the camera and the full render follows; c
+// prints the camera shown, whose statements, pasted into the scene, render
+// what the window shows and its image file holds; Home returns to the
+// file's camera. The scene file is never written.
+TEST_F(WindowTest, DraggingMovesTheCameraAndCPrintsIt) {
+    writeFile(dir_ + "/scene.scn", smallScene());
+    startGlimmer("64 scene.scn out.ppm");
+    const std::string fileCamera = readFile(dir_ + "/out.ppm");
+    auto renders = [&] { return rendersIn(glimmer_->output()); };
+    x("xdotool windowmove " + windowId_ + " 0 0");
+    const std::string w = " --window " + windowId_ + " ";
+    x("xdotool mousemove" + w + "20 30 mousedown 1 mousemove" + w + "30 34 mousemove" + w + "40 38 mouseup 1");
+    ASSERT_TRUE(waitUntil([&] { return renders() >= 2; }, 60)) << glimmer_->output() << glimmer_->errors();
+    const std::string moved = readFile(dir_ + "/out.ppm");
+    EXPECT_NE(moved, fileCamera);
+
+    x("xdotool windowfocus --sync " + windowId_ + " key c");
+    ASSERT_TRUE(waitUntil([&] { return glimmer_->output().find("\nimage { <") != std::string::npos; }, 20));
+    const std::string out = glimmer_->output();
+    const std::string statements =
+        out.substr(out.find("eye { "), out.find(" }\n", out.find("\nimage { <")) + 3 - out.find("eye { "));
+    // The small scene's own camera is its first two lines.
+    const std::string scene = smallScene();
+    const std::string rest = scene.substr(scene.find("light_position"));
+    writeFile(dir_ + "/pasted.scn", statements + rest);
+    EXPECT_EQ(runCommand("cd " + dir_ + " && env -u DISPLAY " + glimmerPath() + " 64 pasted.scn pasted.ppm").status, 0);
+    EXPECT_EQ(readFile(dir_ + "/pasted.ppm"), moved) << statements;
+    Image shown, written;
+    ASSERT_TRUE(parsePlainPPM(moved, written));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return parsePlainPPM(x("import -window " + windowId_ +
+                                   " -depth 8 ppm:- 2>/dev/null | convert ppm:- -depth 8 -compress none ppm:-")
+                                     .output,
+                                 shown) &&
+                   shown.rgb == written.rgb;
+        },
+        10))
+        << "the window does not show the moved camera's picture";
+    EXPECT_EQ(readFile(dir_ + "/scene.scn"), scene);
+
+    x("xdotool windowfocus --sync " + windowId_ + " key Home");
+    EXPECT_TRUE(waitUntil([&] { return renders() >= 3; }, 60));
+    EXPECT_EQ(readFile(dir_ + "/out.ppm"), fileCamera);
+    x("xdotool windowfocus --sync " + windowId_ + " key q");
+    EXPECT_EQ(exitStatus(), 0);
+}
+
 // A window destroyed from outside (not asked to close) ends the program with
 // the run's status; Esc closes a window like q.
 TEST_F(WindowTest, ADestroyedWindowEndsTheProgram) {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/look_at.h"
+#include "render/look_at.h"
 #include "render/render_loop.h"
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
@@ -517,12 +517,13 @@ TEST(LookAt, CornersOfHandDerivedViews) {
          {Vector(-1, 0.5, -9), Vector(1, 0.5, -9), Vector(1, -0.5, -9), Vector(-1, -0.5, -9)}},
     };
     for (const Case& c : cases) {
-        LookAtView view;
+        Camera view;
         std::string problem;
         ASSERT_TRUE(lookAt(c.request, view, problem)) << problem;
+        const Vector* got[4] = {&view.plane.corner0, &view.plane.corner1, &view.plane.corner2, &view.plane.corner3};
         for (int k = 0; k < 4; ++k) {
             SCOPED_TRACE(k);
-            expectVector(view.corners[k], c.corners[k].x, c.corners[k].y, c.corners[k].z, 1e-12);
+            expectVector(*got[k], c.corners[k].x, c.corners[k].y, c.corners[k].z, 1e-12);
         }
     }
     const KitRun r = runKit({"camera", "--eye", "0,0,-10", "--look-at", "0,0,0", "--fov", "90"});

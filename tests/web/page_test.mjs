@@ -150,6 +150,56 @@ try {
     check(refused.includes("at most 4194304 pixels"), "the page refuses a picture past its limit", refused);
   }
 
+  // A drag on the canvas moves the camera: the editor's eye and image
+  // statements change, rigidly (the eye keeps its distance to each corner),
+  // and glimmer rendering the text the page wrote gives the page's bytes.
+  {
+    await page.selectOption("#examples", "glass.scn");
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit status"),
+                               null, { timeout: 60000 });
+    const numbers = (text, keyword) => {
+      const line = text.split("\n").find((l) => l.startsWith(keyword + " {"));
+      return line.match(/-?[0-9.]+(e[-+]?[0-9]+)?/g).map(Number);
+    };
+    const before = await page.evaluate(() => window.glintbox.scene());
+    await page.locator("#canvas").scrollIntoViewIfNeeded();
+    const box = await page.locator("#canvas").boundingBox();
+    await page.mouse.move(box.x + box.width * 0.5, box.y + box.height * 0.5);
+    await page.mouse.down();
+    for (let i = 1; i <= 5; i++) {
+      await page.mouse.move(box.x + box.width * (0.5 + 0.04 * i), box.y + box.height * (0.5 + 0.02 * i));
+    }
+    await page.mouse.up();
+    await page.waitForFunction((before) => window.glintbox.scene() !== before, before, { timeout: 30000 });
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit status"),
+                               null, { timeout: 60000 });
+    const after = await page.evaluate(() => window.glintbox.scene());
+    const [eye0, eye1] = [numbers(before, "eye"), numbers(after, "eye")];
+    const [image0, image1] = [numbers(before, "image"), numbers(after, "image")];
+    check(eye0.join() !== eye1.join(), "a drag changes the editor's eye line", after.slice(0, 300));
+    const distances = (eye, image) =>
+      [0, 3, 6, 9].map((k) => Math.hypot(image[k] - eye[0], image[k + 1] - eye[1], image[k + 2] - eye[2]));
+    const kept = distances(eye0, image0).every((d, k) => Math.abs(d - distances(eye1, image1)[k]) < 1e-9);
+    check(kept, "the eye keeps its distance to every corner", JSON.stringify([distances(eye0, image0),
+                                                                         distances(eye1, image1)]));
+    check(after.replace(/^(eye|image) \{[^\n]*\n/gm, "") === before.replace(/^(eye|image) \{[^\n]*\n/gm, ""),
+          "only the eye and image lines change");
+    // The page's bytes of the text it wrote, against glimmer's.
+    const pageBytes = await page.evaluate(async (text) => {
+      const r = await window.glintbox.render(text, { size: 48, name: "glass.scn" });
+      let binary = "";
+      for (const b of r.image) binary += String.fromCharCode(b);
+      return btoa(binary);
+    }, after);
+    fs.writeFileSync(path.join(work, "moved.scn"), after);
+    execFileSync(glimmer, ["48", "moved.scn", "moved.ppm"], { cwd: work, env: { PATH: process.env.PATH },
+                                                             stdio: "ignore" });
+    check(Buffer.from(pageBytes, "base64").equals(fs.readFileSync(path.join(work, "moved.ppm"))),
+          "glimmer renders the text the page wrote to the page's bytes");
+    const latencies = await page.evaluate(() => window.glintbox.cameraLatencies.slice());
+    check(latencies.length > 0, "each move shows its first pass", JSON.stringify(latencies));
+  }
+
   // Typing changes the picture.
   const picture = () => page.evaluate(() => {
     const c = document.getElementById("canvas");

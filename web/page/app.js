@@ -178,8 +178,42 @@ function scheduleRender() {
 }
 
 const editor = GlintboxEditor.create($("editor"), "", scheduleRender);
-// The scene in the editor, for scripts.
+// The scene in the editor, for scripts, which may also replace it.
 window.glintbox.scene = () => editor.text();
+window.glintbox.setScene = (text) => editor.setText(String(text));
+
+// What a render of the editor's text is given, or null when the size field
+// holds no size.
+function renderJob() {
+  const scene = editor.text();
+  const size = parseSize($("size").value.trim());
+  if (!size) return null;
+  return {
+    scene,
+    name: "scene.scn",
+    width: size[0],
+    height: size[1],
+    files: filesFor(scene),
+    smooth: $("smooth").checked,
+    boundedShadows: $("bounded").checked,
+  };
+}
+
+const camera = setUpCameraGestures(canvas, {
+  text: () => editor.text(),
+  change: (changes) => editor.change(changes),
+  job: renderJob,
+  stopRender: () => {
+    clearTimeout(timer);
+    if (current) current.stop();
+    current = null;
+  },
+  render,
+  show,
+});
+// For scripts: how long each camera move took to show its first pass.
+window.glintbox.cameraLatencies = camera.latencies;
+window.glintbox.cameraOpens = camera.opens;
 
 async function loadExample(name) {
   const scene = await (await fetch("examples/scenes/" + name)).text();

@@ -2,6 +2,7 @@
 // keywords, numbers and comments coloured. Bundled into editor.bundle.js by
 // esbuild when the site is built.
 import { EditorView, basicSetup } from "codemirror";
+import { isolateHistory } from "@codemirror/commands";
 import { StreamLanguage } from "@codemirror/language";
 
 const keyword =
@@ -41,6 +42,9 @@ export function create(parent, text, onChange) {
   return {
     text: () => view.state.doc.toString(),
     setText: (t) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: t } }),
+    // Several changes ({from, to, insert}, in the text's positions before
+    // any) as one step of the undo history.
+    change: (changes) => view.dispatch({ changes, annotations: isolateHistory.of("full") }),
     goToLine: (n) => {
       const line = view.state.doc.line(Math.max(1, Math.min(n, view.state.doc.lines)));
       view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });

@@ -7,7 +7,7 @@
 // worker per core (at most 16), which only a cross-origin isolated page can.
 const threads = self.location.search.includes("threads") ? Math.min(navigator.hardwareConcurrency || 2, 16) : 0;
 const script = threads ? "glintbox-threads.js" : "glintbox.js";
-importScripts(script);
+importScripts(script, "scene-files.js");
 
 let out = [];
 let err = [];
@@ -23,26 +23,6 @@ function load() {
   });
 }
 
-// Puts a file where the scene names it: relative names from the scene's
-// folder /work, so "../textures/a.bmp" lands in /textures/a.bmp.
-function place(FS, name, bytes) {
-  const parts = [];
-  for (const part of ("/work/" + name).split("/")) {
-    if (part === "" || part === ".") continue;
-    if (part === "..") parts.pop();
-    else parts.push(part);
-  }
-  let dir = "";
-  for (const part of parts.slice(0, -1)) {
-    dir += "/" + part;
-    try {
-      FS.mkdir(dir);
-    } catch (e) {}
-  }
-  FS.writeFile("/" + parts.join("/"), bytes);
-  return "/" + parts.join("/");
-}
-
 // The module loads as soon as the worker starts, so a worker started ahead
 // of time renders at once.
 const ready = load();
@@ -53,13 +33,7 @@ onmessage = async (event) => {
   const FS = module.FS;
   out = [];
   err = [];
-  const written = [];
-  try {
-    FS.mkdir("/work");
-  } catch (e) {}
-  FS.chdir("/work");
-  for (const [name, bytes] of Object.entries(job.files || {})) written.push(place(FS, name, bytes));
-  written.push(place(FS, job.name, new TextEncoder().encode(job.scene)));
+  const written = placeJob(FS, job);
   const imageName = job.name.replace(/\.[^./]*$/, "") + ".ppm";
   const status = module.ccall(
     "glintbox_render",
@@ -72,10 +46,6 @@ onmessage = async (event) => {
     image = FS.readFile(imageName);
     written.push("/work/" + imageName);
   } catch (e) {}
-  for (const path of written) {
-    try {
-      FS.unlink(path);
-    } catch (e) {}
-  }
+  removeFiles(FS, written);
   postMessage({ type: "done", image, console: out, diagnostics: err, status, workers: threads || 1 }, [image.buffer]);
 };

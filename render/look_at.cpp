@@ -1,9 +1,7 @@
-#include "kit/look_at.h"
+#include "render/look_at.h"
 
 #include <cmath>
 #include <limits>
-
-#include "kit/shortest.h"
 
 namespace {
 
@@ -12,10 +10,6 @@ constexpr double pi = 3.14159265358979323846;
 // is below this.
 constexpr double parallelSine = 1e-9;
 constexpr double minNormal = std::numeric_limits<double>::min();
-
-std::string point(const Vector& v) {
-    return shortestDecimal(v.x) + " " + shortestDecimal(v.y) + " " + shortestDecimal(v.z);
-}
 
 // v scaled to unit length without overflowing on the way: divided by its
 // largest component first. False for a zero vector.
@@ -31,7 +25,7 @@ bool unit(Vector& v) {
 
 }  // namespace
 
-bool lookAt(const LookAtRequest& r, LookAtView& view, std::string& problem) {
+bool lookAt(const LookAtRequest& r, Camera& view, std::string& problem) {
     if (!isFinite(r.eye) || !isFinite(r.target) || !isFinite(r.up)) {
         problem = "every coordinate of --eye, --look-at and --up must be a finite number";
         return false;
@@ -79,26 +73,21 @@ bool lookAt(const LookAtRequest& r, LookAtView& view, std::string& problem) {
     }
     const Vector centre = r.eye + forward * r.distance;
     view.eye = r.eye;
-    view.corners[0] = centre - right * halfWidth + pictureUp * halfHeight;
-    view.corners[1] = centre + right * halfWidth + pictureUp * halfHeight;
-    view.corners[2] = centre + right * halfWidth - pictureUp * halfHeight;
-    view.corners[3] = centre - right * halfWidth - pictureUp * halfHeight;
-    for (const Vector& c : view.corners) {
-        if (!isFinite(c)) {
+    view.plane.corner0 = centre - right * halfWidth + pictureUp * halfHeight;
+    view.plane.corner1 = centre + right * halfWidth + pictureUp * halfHeight;
+    view.plane.corner2 = centre + right * halfWidth - pictureUp * halfHeight;
+    view.plane.corner3 = centre - right * halfWidth - pictureUp * halfHeight;
+    for (const Vector* c : {&view.plane.corner0, &view.plane.corner1, &view.plane.corner2, &view.plane.corner3}) {
+        if (!isFinite(*c)) {
             problem = "--eye with --distance: the image rectangle would lie beyond the largest number";
             return false;
         }
     }
-    if (view.corners[0] == view.corners[1] || view.corners[0] == view.corners[3] || centre == view.eye) {
+    if (view.plane.corner0 == view.plane.corner1 || view.plane.corner0 == view.plane.corner3 || centre == view.eye) {
         problem =
             "--distance or --fov: the image rectangle is too small to tell its corners (or its centre and "
             "the eye) apart";
         return false;
     }
     return true;
-}
-
-std::string cameraStatements(const LookAtView& v) {
-    return "eye { " + point(v.eye) + " }\nimage { <" + point(v.corners[0]) + "> <" + point(v.corners[1]) + "> <" +
-           point(v.corners[2]) + "> <" + point(v.corners[3]) + "> }\n";
 }

@@ -3,14 +3,7 @@
 #include <string>
 
 #include "math/vector.h"
-
-// A view from `eye` towards `target`: the eye point and the image
-// rectangle's corners in the order the scene format expects (top-left,
-// top-right, bottom-right, bottom-left as seen in the picture).
-struct LookAtView {
-    Vector eye;
-    Vector corners[4];
-};
+#include "render/camera.h"
 
 struct LookAtRequest {
     Vector eye;
@@ -22,7 +15,8 @@ struct LookAtRequest {
     double aspectHeight = 1;
 };
 
-// The view, or a reason in `problem` that names the option at fault when
+// The camera looking from `eye` towards `target`, or a reason in `problem`
+// that names the (glimkit camera) option at fault when
 // there is none (target at the eye, up along the view, a field of view
 // outside (0, 180), a distance that is not positive, a rectangle whose
 // corners are not finite or cannot be told apart).
@@ -32,7 +26,4 @@ struct LookAtRequest {
 // picture's up = forward × right (all normalised). Looking along +z with +y
 // up, right is +x. The rectangle is centred on the view line at `distance`,
 // distance·tan(fov/2) to each side, and as tall as the aspect makes it.
-bool lookAt(const LookAtRequest& request, LookAtView& view, std::string& problem);
-
-// The "eye" and "image" statements of a view, numbers as shortest decimals.
-std::string cameraStatements(const LookAtView& view);
+bool lookAt(const LookAtRequest& request, Camera& view, std::string& problem);

@@ -1,0 +1,86 @@
+// Follows the pointer while it moves the camera: keeps one scene read and
+// prepared (the build without threads), moves its camera as the page's
+// gestures say and renders the early passes in slices, returning to its
+// event loop between them so that a newer move takes over at once.
+//
+// In: {type: "open", scene, name, width, height, files, smooth,
+// boundedShadows} (reads and prepares; answers {type: "opened", read,
+// spans}), {type: "press"}, {type: "drag", kind, dx, dy} (fractions of the
+// picture from the press), {type: "dolly", steps}, each move answered by
+// previews and {type: "moved", id, statements} (the move's id).
+importScripts("glintbox.js", "scene-files.js");
+
+// Rows rendered between two looks at the event loop.
+const sliceRows = 16;
+// While the camera moves: the passes of these block sizes.
+const movingPasses = [8, 4];
+
+const ready = createGlintbox({
+  print: () => {},
+  printErr: () => {},
+  onPreview: (rgba, width, height) => postMessage({ type: "preview", rgba, width, height }, [rgba.buffer]),
+  mainScriptUrlOrBlob: new URL("glintbox.js", self.location.href).href,
+});
+
+let moves = 0; // counts the messages: a render sees when a newer one came
+let height = 0;
+
+// Another turn of the event loop, without the delay a timer adds.
+function yieldToEvents() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(0);
+  });
+}
+
+async function renderMoved(module, move) {
+  module._glintbox_camera_restart();
+  for (const block of movingPasses) {
+    for (let row = 0; row < height; row += sliceRows) {
+      module._glintbox_camera_rows(block, row, row + sliceRows);
+      await yieldToEvents();
+      if (move !== moves) return;
+    }
+    module._glintbox_camera_preview();
+  }
+}
+
+function statements(module) {
+  return module.UTF8ToString(module._glintbox_camera_statements());
+}
+
+onmessage = async (event) => {
+  const m = event.data;
+  const module = await ready;
+  const move = ++moves;
+  switch (m.type) {
+    case "open": {
+      const written = placeJob(module.FS, m);
+      height = m.height;
+      const read = module.ccall(
+        "glintbox_camera_open",
+        "number",
+        ["string", "number", "number", "number", "number"],
+        [m.name, m.width, m.height, m.smooth ? 1 : 0, m.boundedShadows ? 1 : 0],
+      );
+      removeFiles(module.FS, written);
+      const spans = JSON.parse(module.UTF8ToString(module._glintbox_camera_spans()));
+      postMessage({ type: "opened", read: read === 1, spans, statements: statements(module) });
+      return;
+    }
+    case "press":
+      module._glintbox_camera_press();
+      return;
+    case "drag":
+      module._glintbox_camera_drag(m.kind === "pan" ? 1 : 0, m.dx, m.dy);
+      break;
+    case "dolly":
+      module._glintbox_camera_dolly(m.steps);
+      break;
+    default:
+      return;
+  }
+  postMessage({ type: "moved", id: m.id, statements: statements(module) });
+  await renderMoved(module, move);
+};
