@@ -40,10 +40,12 @@ test: deps format-check
 web: deps
 	JOBS=$(JOBS) scripts/build-web
 
-# The page in headless Chromium against the native program's bytes.
+# The page in headless Chromium: against the native program's bytes, and as a
+# place to work that no link or script can break.
 web-test: web
 	cmake --build --preset release -j $(JOBS) --target glimmer
 	node tests/web/page_test.mjs
+	node tests/web/work_test.mjs
 
 # The sources as clang-format writes them (Debian 12's clang-format 14).
 format-check:

@@ -48,31 +48,35 @@ try {
     runs.push({ scene: `tests/e2e/golden/${name}` });
   }
   runs.push({ scene: "examples/scenes/room.scn", options: { boundedShadows: true }, args: ["--bounded-shadows"] });
+  // A folder below the work folder: "../textures" stays inside it.
+  const folder = path.join(work, "scenes");
+  fs.mkdirSync(folder);
   for (const { scene, options = {}, args = [] } of runs) {
     const name = path.basename(scene);
     const text = fs.readFileSync(path.join(root, scene), "utf8");
-    // The files it names, as it names them, found beside it.
+    // The files it names: given to the page by their plain names, and put
+    // where the scene names them for glimmer.
     const files = {};
     for (const m of text.matchAll(/(?:^|\s)(?:texture|include)\s+(?:\{\s+)?(\S+)/g)) {
       const file = path.join(root, path.dirname(scene), m[1]);
-      if (fs.existsSync(file)) files[m[1]] = fs.readFileSync(file).toString("base64");
+      if (!fs.existsSync(file)) continue;
+      files[path.basename(m[1])] = fs.readFileSync(file).toString("base64");
+      fs.mkdirSync(path.dirname(path.join(folder, m[1])), { recursive: true });
+      fs.copyFileSync(file, path.join(folder, m[1]));
     }
-    fs.copyFileSync(path.join(root, scene), path.join(work, name));
-    for (const [n, data] of Object.entries(files)) {
-      fs.mkdirSync(path.dirname(path.join(work, n)), { recursive: true });
-      fs.writeFileSync(path.join(work, n), Buffer.from(data, "base64"));
-    }
+    fs.copyFileSync(path.join(root, scene), path.join(folder, name));
+
     const image = name.replace(/\.scn$/, ".ppm");
     let nativeOut = "";
     let nativeStatus = 0;
     try {
-      nativeOut = execFileSync(glimmer, [...args, String(size), name, image], { cwd: work, env: { PATH: process.env.PATH },
+      nativeOut = execFileSync(glimmer, [...args, String(size), name, image], { cwd: folder, env: { PATH: process.env.PATH },
                                                                                  stdio: ["ignore", "pipe", "ignore"] }).toString();
     } catch (e) {
       nativeOut = e.stdout.toString();
       nativeStatus = e.status;
     }
-    const nativeBytes = fs.readFileSync(path.join(work, image));
+    const nativeBytes = fs.readFileSync(path.join(folder, image));
     const result = await page.evaluate(async ({ text, name, files, size, options }) => {
       const bytes = {};
       for (const [n, data] of Object.entries(files)) bytes[n] = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));

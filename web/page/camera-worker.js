@@ -56,17 +56,23 @@ onmessage = async (event) => {
   const move = ++moves;
   switch (m.type) {
     case "open": {
-      const written = placeJob(module.FS, m);
       height = m.height;
-      const read = module.ccall(
-        "glintbox_camera_open",
-        "number",
-        ["string", "number", "number", "number", "number"],
-        [m.name, m.width, m.height, m.smooth ? 1 : 0, m.boundedShadows ? 1 : 0],
-      );
-      removeFiles(module.FS, written);
-      const spans = JSON.parse(module.UTF8ToString(module._glintbox_camera_spans()));
-      postMessage({ type: "opened", read: read === 1, spans, statements: statements(module) });
+      try {
+        const written = placeJob(module.FS, m);
+        const read = module.ccall(
+          "glintbox_camera_open",
+          "number",
+          ["string", "number", "number", "number", "number"],
+          [m.name, m.width, m.height, m.smooth ? 1 : 0, m.boundedShadows ? 1 : 0],
+        );
+        removeFiles(module.FS, written);
+        const spans = JSON.parse(module.UTF8ToString(module._glintbox_camera_spans()));
+        postMessage({ type: "opened", read: read === 1, spans, statements: statements(module) });
+      } catch (e) {
+        // The gesture does not start; the page's own render says what is
+        // wrong with the scene.
+        postMessage({ type: "opened", read: false, spans: null, statements: null });
+      }
       return;
     }
     case "press":

@@ -48,7 +48,7 @@ function setUpCameraGestures(canvas, hooks) {
     const job = hooks.job();
     if (!job) return Promise.resolve(false);
     const key = JSON.stringify([job.scene, job.width, job.height, job.smooth, job.boundedShadows,
-                                Object.keys(job.files)]);
+                                job.files.map(([name]) => name)]);
     if (session && session.key === key) return session.opened;
     session = { key, text: job.scene, spans: null, statements: null, since: performance.now() };
     session.opened = new Promise((resolve) => (session.resolve = resolve));

@@ -1,10 +1,11 @@
 // Runs glimmer's batch render in WebAssembly, off the page's thread. One
-// message in ({scene, name, width, height, files, smooth, boundedShadows}),
-// previews out while
-// it renders, then the result ({image, console, diagnostics, status,
-// workers}). The page ends a render by ending the worker. Started as
-// render-worker.js?threads it uses the build with threads, one render
-// worker per core (at most 16), which only a cross-origin isolated page can.
+// message in ({scene, name, width, height, files: [[name, bytes]…], smooth,
+// boundedShadows}), previews out while it renders, then the result ({image,
+// console, diagnostics, status, workers}). Whatever fails in here is a
+// result too (status 1, the error in diagnostics): the page's promise always
+// settles. The page ends a render by ending the worker. Started as
+// render-worker.js?threads it uses the build with threads, one render worker
+// per core (at most 16), which only a cross-origin isolated page can.
 const threads = self.location.search.includes("threads") ? Math.min(navigator.hardwareConcurrency || 2, 16) : 0;
 const script = threads ? "glintbox-threads.js" : "glintbox.js";
 importScripts(script, "scene-files.js");
@@ -27,12 +28,8 @@ function load() {
 // of time renders at once.
 const ready = load();
 
-onmessage = async (event) => {
-  const job = event.data;
-  const module = await ready;
+function render(module, job) {
   const FS = module.FS;
-  out = [];
-  err = [];
   const written = placeJob(FS, job);
   const imageName = job.name.replace(/\.[^./]*$/, "") + ".ppm";
   const status = module.ccall(
@@ -44,8 +41,22 @@ onmessage = async (event) => {
   let image = new Uint8Array(0);
   try {
     image = FS.readFile(imageName);
-    written.push("/work/" + imageName);
+    written.push(FS.cwd() + "/" + imageName);
   } catch (e) {}
   removeFiles(FS, written);
-  postMessage({ type: "done", image, console: out, diagnostics: err, status, workers: threads || 1 }, [image.buffer]);
+  return { image, status };
+}
+
+onmessage = async (event) => {
+  out = [];
+  err = [];
+  let result;
+  try {
+    result = render(await ready, event.data);
+  } catch (e) {
+    result = { image: new Uint8Array(0), status: 1 };
+    err.push("the page's renderer failed: " + (e && e.message ? e.message : String(e)));
+  }
+  postMessage({ type: "done", image: result.image, console: out, diagnostics: err, status: result.status,
+                workers: threads || 1 }, [result.image.buffer]);
 };

@@ -1,35 +1,57 @@
 // What both workers do with a job's files: put each where the scene names
 // it, in the module's memory file system, and take them away afterwards.
-// Relative names are found from the scene's folder /work, so
-// "../textures/a.bmp" lands in /textures/a.bmp.
-function placeFile(FS, name, bytes) {
-  const parts = [];
-  for (const part of ("/work/" + name).split("/")) {
+//
+// Every file of a job lives under /job; the scene's folder, the current one,
+// is a few levels down, so that names climbing out of it ("../textures/a.bmp")
+// land beside it, inside /job. A name that would climb out of /job or is
+// absolute is not placed (the scene finds no such file): nothing a page or a
+// link sends can write over the module's own files (/dev/stdout, /tmp).
+const jobRoot = "/job";
+const sceneFolder = jobRoot + "/up/up/up/scene";
+
+// Where `name` lands, or null when it would leave /job.
+function placeOf(name) {
+  if (name.startsWith("/")) return null;
+  const parts = sceneFolder.split("/").filter((p) => p !== "");
+  for (const part of name.split("/")) {
     if (part === "" || part === ".") continue;
-    if (part === "..") parts.pop();
-    else parts.push(part);
+    if (part === "..") {
+      if (parts.length <= 1) return null;
+      parts.pop();
+    } else {
+      parts.push(part);
+    }
   }
+  return parts.length > 1 ? "/" + parts.join("/") : null;
+}
+
+function makeFolders(FS, path) {
   let dir = "";
-  for (const part of parts.slice(0, -1)) {
+  for (const part of path.split("/").slice(1, -1)) {
     dir += "/" + part;
     try {
       FS.mkdir(dir);
     } catch (e) {}
   }
-  FS.writeFile("/" + parts.join("/"), bytes);
-  return "/" + parts.join("/");
 }
 
-// The scene and its files in place, the folder /work the current one;
-// returns the paths written.
+// The scene (job.scene, named job.name) and its files (job.files: [name,
+// bytes] pairs) in place; returns the paths written.
 function placeJob(FS, job) {
+  makeFolders(FS, sceneFolder + "/scene");
+  FS.chdir(sceneFolder);
   const written = [];
-  try {
-    FS.mkdir("/work");
-  } catch (e) {}
-  FS.chdir("/work");
-  for (const [name, bytes] of Object.entries(job.files || {})) written.push(placeFile(FS, name, bytes));
-  written.push(placeFile(FS, job.name, new TextEncoder().encode(job.scene)));
+  const place = (name, bytes) => {
+    const path = placeOf(name);
+    if (!path) return;
+    makeFolders(FS, path);
+    try {
+      FS.writeFile(path, bytes);
+      written.push(path);
+    } catch (e) {}
+  };
+  for (const [name, bytes] of job.files || []) place(name, bytes);
+  place(job.name, new TextEncoder().encode(job.scene));
   return written;
 }
 
