@@ -9,14 +9,18 @@
 
 #include "app/image_target.h"
 #include "render/console_lines.h"
+#include "render/image_format.h"
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
 #include "trace/trace.h"
+#include "util/command_options.h"
 #include "util/memory_available.h"
 #include "util/printable.h"
 
 char dataFileName[fileNameCapacity];
 char imageFileName[fileNameCapacity];
+ImageOptions imageOptions;
+bool printStats = false;
 
 namespace {
 
@@ -45,13 +49,26 @@ bool readResolution(const char* text, int& width, int& height) {
     return readSide(end + 1, end, height) && *end == '\0';
 }
 
-// The options glimmer knows; they come before the resolution.
-bool isOption(const char* arg) {
-    return std::strcmp(arg, "--smooth") == 0 || std::strcmp(arg, "--watch") == 0 ||
-           std::strcmp(arg, "--bounded-shadows") == 0;
-}
+// The options glimmer knows, anywhere before "--".
+const std::vector<OptionSpec> optionSpecs = {
+    {"smooth"},
+    {"watch"},
+    {"bounded-shadows"},
+    {"stats"},
+    {"quality", true},
+    {"help", false, 'h'},
+    {"version", false, 'V'},
+};
 
+// The defined usage line, printed alone on standard output for a wrong
+// number of arguments; what it leaves out goes to standard error.
 constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
+constexpr const char* optionsNote =
+    "options: [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--help] [--version], "
+    "anywhere before the files (or before --); glimmer --help tells more\n";
+constexpr const char* fullUsageLine =
+    "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--] [resolution] "
+    "<datafile> <imagefile>\n";
 
 const std::string helpText =
     "Renders the scene in <datafile> by ray tracing and writes the picture to <imagefile>.\n"
@@ -59,8 +76,9 @@ const std::string helpText =
     std::to_string(minResolution) + " to " + std::to_string(maxResolution) + " (" + std::to_string(defaultImageSize) +
     " when left out)\n"
     "  datafile    the scene, a text file of statements (see docs/scene-format.md)\n"
-    "  imagefile   the picture: PNG when the name ends in .png, a plain PPM otherwise;\n"
-    "              never the scene itself, nor an existing file that is not an image\n"
+    "  imagefile   the picture: PNG for a name ending in .png, JPEG for .jpg or .jpeg,\n"
+    "              a plain PPM for any other; never the scene itself, nor an existing\n"
+    "              file that is not an image\n"
     "With a display the picture grows in a window (close it, q or Esc to end), rendered\n"
     "by one thread. In the window a drag orbits the camera, a right- or Shift-drag pans\n"
     "it and the wheel dollies; c prints its eye and image statements, Home returns to\n"
@@ -71,13 +89,21 @@ const std::string helpText =
     std::to_string(maxRenderWorkers) +
     ") in both modes; the\n"
     "picture is the same, byte for byte, for every number.\n"
-    "Options, before the resolution:\n"
+    "Options, anywhere before the files or before --; a value as --quality 80 or --quality=80:\n"
     "  --smooth    draws smooth_triangle and smooth_textured_triangle (by definition stored\n"
     "              but never drawn), shaded with their corner normals\n"
     "  --watch     renders again whenever the scene, a file it includes or a texture changes;\n"
     "              ends with Ctrl-C or by closing the window\n"
     "  --bounded-shadows  a shadow ray stops at its light: only what stands between a point\n"
     "              and a light shadows it (a light inside a closed room lights the room)\n"
+    "  --quality N the JPEG quality, " +
+    std::to_string(minJpegQuality) + " to " + std::to_string(maxJpegQuality) + " (" +
+    std::to_string(defaultJpegQuality) +
+    " when left out)\n"
+    "  --stats     prints plain figures of each render on standard error: the times of\n"
+    "              reading, preparing, rendering and writing in milliseconds, the rays\n"
+    "              traced, rays per second and the peak memory\n"
+    "  -h, --help  this text;  -V, --version  the version\n"
     "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
     "what was read is still written), 2 command line refused.\n";
 
@@ -94,28 +120,41 @@ CommandLine refusal(const std::string& message) { return answer(CommandLine::Act
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        return answer(CommandLine::Action::inform, 0, usageLine + helpText);
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        return answer(CommandLine::Action::inform, 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
-    }
+    const ParsedCommandLine parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), optionSpecs);
+    if (!parsed.error.empty()) return refusal(parsed.error + "; glimmer --help lists the options");
     CommandLine c;
-    int first = 1;
-    // Options, each at most once (a file named like one is written ./--smooth).
-    while (first < argc && isOption(argv[first])) {
-        bool& flag = std::strcmp(argv[first], "--smooth") == 0  ? c.smooth
-                     : std::strcmp(argv[first], "--watch") == 0 ? c.watch
-                                                                : c.boundedShadows;
-        if (flag) return answer(CommandLine::Action::refuse, 2, usageLine);
-        flag = true;
-        ++first;
+    for (const GivenOption& option : parsed.options) {
+        if (option.name == "help") return answer(CommandLine::Action::inform, 0, fullUsageLine + helpText);
+        if (option.name == "version") {
+            return answer(CommandLine::Action::inform, 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
+        }
+        if (option.name == "smooth") c.smooth = true;
+        if (option.name == "watch") c.watch = true;
+        if (option.name == "bounded-shadows") c.boundedShadows = true;
+        if (option.name == "stats") c.stats = true;
+        if (option.name == "quality") {
+            const std::string& q = option.value;
+            const bool digits = !q.empty() && q.size() <= 3 && q.find_first_not_of("0123456789") == std::string::npos;
+            const int quality = digits ? std::stoi(q) : 0;
+            if (quality < minJpegQuality || quality > maxJpegQuality) {
+                return refusal("--quality '" + printable(option.value) + "' refused: it must be a whole number from " +
+                               std::to_string(minJpegQuality) + " to " + std::to_string(maxJpegQuality));
+            }
+            c.image.jpegQuality = quality;
+            c.qualityGiven = true;
+        }
     }
-    const int positional = argc - first;
-    if (positional != 2 && positional != 3) return answer(CommandLine::Action::refuse, 2, usageLine);
+    const std::vector<std::string>& words = parsed.operands;
+    const size_t positional = words.size();
+    if (positional != 2 && positional != 3) {
+        CommandLine usage = answer(CommandLine::Action::refuse, 2, usageLine);
+        usage.note = optionsNote;
+        return usage;
+    }
+    size_t first = 0;
     if (positional == 3) {
-        if (!readResolution(argv[first], c.width, c.height)) {
-            return refusal("resolution '" + printable(argv[first]) +
+        if (!readResolution(words[0].c_str(), c.width, c.height)) {
+            return refusal("resolution '" + printable(words[0]) +
                            "' refused: it must be a whole number N (an N x N picture) or WxH, each from " +
                            std::to_string(minResolution) + " to " + std::to_string(maxResolution) +
                            ", as 300 or 640x360");
@@ -123,21 +162,27 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         if (const std::string refused = pictureSizeRefusal(c.width, c.height); !refused.empty()) {
             return refusal(refused);
         }
-        ++first;
+        first = 1;
     }
-    for (int i = first; i < argc; ++i) {
-        const size_t length = std::strlen(argv[i]);
-        if (length > maxFileNameLength) {
-            return refusal("file name refused: it has " + std::to_string(length) + " characters, at most " +
-                           std::to_string(maxFileNameLength) + " are allowed: " + printable(argv[i]));
+    for (size_t i = first; i < positional; ++i) {
+        if (words[i].size() > maxFileNameLength) {
+            return refusal("file name refused: it has " + std::to_string(words[i].size()) + " characters, at most " +
+                           std::to_string(maxFileNameLength) + " are allowed: " + printable(words[i]));
         }
     }
-    if (const std::string refused = imageTargetRefusal(argv[first], argv[first + 1]); !refused.empty()) {
+    c.dataFile = words[first];
+    c.imageFile = words[first + 1];
+    if (const std::string refused = imageTargetRefusal(c.dataFile.c_str(), c.imageFile.c_str()); !refused.empty()) {
         return refusal(refused);
     }
+    // What the image's name chooses, said where it may surprise.
+    if (const std::string warning = unwrittenFormatWarning(c.imageFile.c_str()); !warning.empty()) {
+        c.note += printable(c.imageFile) + ": " + warning + "\n";
+    }
+    if (c.qualityGiven && formatForName(c.imageFile.c_str()) != ImageFormat::jpeg) {
+        c.note += "--quality ignored: " + printable(c.imageFile) + " is not a JPEG picture (.jpg, .jpeg)\n";
+    }
     c.action = CommandLine::Action::render;
-    c.dataFile = argv[first];
-    c.imageFile = argv[first + 1];
     return c;
 }
 
@@ -156,8 +201,10 @@ bool applyCommandLine(const CommandLine& c) {
     }
     drawSmoothTriangles = c.smooth;
     boundedShadows = c.boundedShadows;
-    std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile);
-    std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile);
+    std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile.c_str());
+    std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile.c_str());
+    imageOptions = c.image;
+    printStats = c.stats;
     printBanner(dataFileName, imageFileName, imageWidth, imageHeight);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "render/image_output.h"
 #include "render/render_state.h"
 
 // What the command line asks for.
@@ -11,30 +12,39 @@ struct CommandLine {
     Action action = Action::refuse;
     int exitStatus = 2;   // for inform and refuse
     std::string message;  // what to print on standard output for inform and refuse
+    std::string note;     // what to print on standard error (warnings, the options a usage line leaves out)
     int width = defaultImageSize;
     int height = defaultImageSize;
     bool smooth = false;          // --smooth: draw smooth triangles with their corner normals
     bool watch = false;           // --watch: render again whenever a file the render read changes
     bool boundedShadows = false;  // --bounded-shadows: blockers beyond a light cast no shadow
-    const char* dataFile = nullptr;
-    const char* imageFile = nullptr;
+    bool stats = false;           // --stats: plain figures of each render on standard error
+    ImageOptions image;           // --quality N
+    bool qualityGiven = false;
+    std::string dataFile;
+    std::string imageFile;
 };
 
 // The scene and image files of the run, as the command line gave them.
 constexpr int fileNameCapacity = 260;  // 259 characters and the NUL
 extern char dataFileName[fileNameCapacity];
 extern char imageFileName[fileNameCapacity];
+// How the image is encoded, and whether each render's figures are printed.
+extern ImageOptions imageOptions;
+extern bool printStats;
 
 constexpr int minResolution = 2;
 constexpr int maxResolution = maxPictureSide;
 constexpr int maxFileNameLength = fileNameCapacity - 1;
 
-// glimmer [--smooth] [--watch] [resolution] <datafile> <imagefile>, or
-// --help, -h, --version. The resolution is one whole number N (N × N) or
-// WxH, each from 2 to 900, written exactly so. Refuses a wrong number of
-// arguments (with the usage line), any other resolution, file names longer
-// than maxFileNameLength and an image file that must not be overwritten (see
-// imageTargetRefusal).
+// glimmer [options] [resolution] <datafile> <imagefile>, the options
+// anywhere before "--" (util/command_options.h): --smooth, --watch,
+// --bounded-shadows, --quality N, --stats, -h/--help, -V/--version. The
+// resolution is one whole number N (N × N) or WxH, each from 2 to
+// maxResolution, written exactly so. Refuses an unknown option (naming the
+// nearest known one), a wrong number of arguments (with the usage line), any
+// other resolution or quality, file names longer than maxFileNameLength and
+// an image file that must not be overwritten (see imageTargetRefusal).
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Sets the image size (making room for a large picture) and the file names

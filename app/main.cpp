@@ -20,12 +20,15 @@ int main(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (commandLine.action != CommandLine::Action::render) {
         std::fputs(commandLine.message.c_str(), stdout);
+        std::fflush(stdout);
+        std::fputs(commandLine.note.c_str(), stderr);
         return commandLine.exitStatus;
     }
+    std::fputs(commandLine.note.c_str(), stderr);
     installInterruptHandlers();
     // glimmer s.scn out.ppm > out.ppm: the console lines go to standard
     // error, so the image file holds the image alone.
-    if (isImageStream(commandLine.imageFile, STDOUT_FILENO)) dup2(STDERR_FILENO, STDOUT_FILENO);
+    if (isImageStream(commandLine.imageFile.c_str(), STDOUT_FILENO)) dup2(STDERR_FILENO, STDOUT_FILENO);
     if (!applyCommandLine(commandLine)) return 2;
     // With a window, the render thread alone; in batch mode, every core.
     const bool windowed = displayAvailable();

@@ -8,9 +8,11 @@
 #include "app/command_line.h"
 #include "app/progress_line.h"
 #include "app/render_session.h"
+#include "app/render_stats.h"
 #include "render/render_driver.h"
 #include "render/render_state.h"
 #include "util/clock.h"
+#include "util/memory_available.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     job.sceneFile = dataFileName;
     job.imageFile = imageFileName;
     job.workers = renderWorkers;
+    job.image = imageOptions;
     RenderHooks hooks;
     hooks.afterReading = afterReading;
     if (handMoved) {
@@ -42,6 +45,9 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     };
     const RenderOutcome outcome = renderScene(job, hooks);
     if (outcome.complete) exitStatus = outcome.exitStatus();
+    if (outcome.complete && printStats) {
+        std::fputs(renderStatsLine(outcome, peakResidentBytes()).c_str(), stderr);
+    }
     return outcome.complete;
 }
 

@@ -7,17 +7,19 @@
 
 #include "kit/mesh_to_scene.h"
 #include "render/look_at.h"
+#include "util/command_options.h"
 #include "util/printable.h"
 #include "util/safe_file.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: glimkit mesh MODEL [--up y|z] [--fit X0,Y0,Z0,X1,Y1,Z1] [--smooth | --crease DEGREES] [--any-folder]\n"
-    "                    [--output FILE]\n"
-    "       glimkit camera --eye X,Y,Z --look-at X,Y,Z [--up X,Y,Z] [--fov DEGREES] [--distance D] [--aspect W:H]\n";
+    "usage: glimkit mesh [--up y|z] [--fit X0,Y0,Z0,X1,Y1,Z1] [--smooth | --crease DEGREES] [--any-folder]\n"
+    "                    [--output FILE] [--] MODEL\n"
+    "       glimkit camera --eye X,Y,Z --look-at X,Y,Z [--up X,Y,Z] [--fov DEGREES] [--distance D] [--aspect W:H]\n"
+    "       glimkit --help | --version\n";
 
-const std::string help =
+const std::string helpText =
     "Scenes look along +z with +x on the right and +y up; models and cameras are made\n"
     "in that frame, and a model's front faces a camera that looks along +z.\n"
     "mesh    writes a model (OBJ, PLY, STL, glTF, FBX, ...) as triangle statements, to\n"
@@ -45,6 +47,8 @@ const std::string help =
     "  --distance D             from the eye to the image rectangle (default 1)\n"
     "  --aspect W:H             the picture's width to its height (default 1:1); render\n"
     "                           with glimmer WxH of the same shape\n"
+    "Options come anywhere after the verb (before --, which ends them), a value as\n"
+    "--fov 60 or --fov=60.\n"
     "Exit status: 0 done, 1 the model could not be converted, 2 command line refused.\n";
 
 KitRun refused(const std::string& why) {
@@ -75,23 +79,38 @@ bool numbers(const std::string& text, double* out, int count) {
     return true;
 }
 
-KitRun mesh(const std::vector<std::string>& args, ByteSink& out) {
+const std::vector<OptionSpec> meshOptions = {
+    {"up", true},
+    {"z-up"},
+    {"fit", true},
+    {"smooth"},
+    {"crease", true},
+    {"any-folder"},
+    {"output", true},
+    {"help", false, 'h'},
+    {"version", false, 'V'},
+};
+const std::vector<OptionSpec> cameraOptions = {
+    {"eye", true},      {"look-at", true}, {"up", true},         {"fov", true},
+    {"distance", true}, {"aspect", true},  {"help", false, 'h'}, {"version", false, 'V'},
+};
+
+KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
     MeshOptions options;
-    std::string model, output;
+    std::string output;
     bool outputGiven = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--z-up") {
+    for (const GivenOption& option : parsed.options) {
+        const std::string& a = option.name;
+        const std::string& value = option.value;
+        if (a == "z-up") {
             options.up = UpAxis::z;
-        } else if (a == "--up" && hasValue) {
-            const std::string& axis = args[++i];
-            if (axis != "y" && axis != "z") return refused("--up wants y or z");
-            options.up = axis == "y" ? UpAxis::y : UpAxis::z;
-        } else if (a == "--smooth") {
+        } else if (a == "up") {
+            if (value != "y" && value != "z") return refused("--up wants y or z");
+            options.up = value == "y" ? UpAxis::y : UpAxis::z;
+        } else if (a == "smooth") {
             options.smooth = true;
-        } else if (a == "--crease" && hasValue) {
-            if (!number(args[++i], options.creaseDegrees) ||
+        } else if (a == "crease") {
+            if (!number(value, options.creaseDegrees) ||
                 !(options.creaseDegrees >= 0 && options.creaseDegrees <= 180)) {
                 return refused("--crease wants a number of degrees from 0 to 180");
             }
@@ -99,9 +118,9 @@ KitRun mesh(const std::vector<std::string>& args, ByteSink& out) {
             // normals the file has.
             options.smooth = true;
             options.remakeNormals = true;
-        } else if (a == "--fit" && hasValue) {
+        } else if (a == "fit") {
             double box[6];
-            if (!numbers(args[++i], box, 6)) return refused("--fit wants six numbers X0,Y0,Z0,X1,Y1,Z1");
+            if (!numbers(value, box, 6)) return refused("--fit wants six numbers X0,Y0,Z0,X1,Y1,Z1");
             for (int k = 0; k < 3; ++k) {
                 options.fitLow[k] = box[k];
                 options.fitHigh[k] = box[k + 3];
@@ -109,17 +128,17 @@ KitRun mesh(const std::vector<std::string>& args, ByteSink& out) {
                     return refused("--fit wants a box whose low corner lies below its high one");
             }
             options.fit = true;
-        } else if (a == "--any-folder") {
+        } else if (a == "any-folder") {
             options.anyFolder = true;
-        } else if (a == "--output" && hasValue) {
-            output = args[++i];
+        } else if (a == "output") {
+            output = value;
             outputGiven = true;
-        } else if (a.rfind("--", 0) == 0 || !model.empty()) {
-            return refused("'" + printable(a) + "' is not an option of mesh");
-        } else {
-            model = a;
         }
     }
+    if (parsed.operands.size() > 1) {
+        return refused("mesh takes one model file, not also '" + printable(parsed.operands[1]) + "'");
+    }
+    const std::string model = parsed.operands.empty() ? "" : parsed.operands[0];
     if (model.empty()) return refused("mesh wants a model file");
     if (outputGiven) {
         if (const std::string why = outputRefusal(output); !why.empty()) return refused(why);
@@ -159,13 +178,15 @@ KitRun mesh(const std::vector<std::string>& args, ByteSink& out) {
     return r;
 }
 
-KitRun camera(const std::vector<std::string>& args, ByteSink& out) {
+KitRun camera(const ParsedCommandLine& parsed, ByteSink& out) {
     LookAtRequest request;
     bool haveEye = false, haveTarget = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size()) return refused("'" + printable(a) + "' wants a value");
-        const std::string& value = args[++i];
+    if (!parsed.operands.empty()) {
+        return refused("camera takes no file or value of its own: '" + printable(parsed.operands[0]) + "'");
+    }
+    for (const GivenOption& option : parsed.options) {
+        const std::string a = "--" + option.name;
+        const std::string& value = option.value;
         double v[3];
         if (a == "--eye" || a == "--look-at" || a == "--up") {
             if (!numbers(value, v, 3)) return refused(a + " wants three finite numbers X,Y,Z");
@@ -190,8 +211,6 @@ KitRun camera(const std::vector<std::string>& args, ByteSink& out) {
                 !(request.aspectHeight > 0)) {
                 return refused("--aspect wants two positive numbers W:H, as 16:9");
             }
-        } else {
-            return refused("'" + printable(a) + "' is not an option of camera");
         }
     }
     if (!haveEye || !haveTarget) return refused("camera wants --eye and --look-at");
@@ -210,12 +229,25 @@ KitRun runKit(const std::vector<std::string>& args, ByteSink& out) {
         out.write(text.data(), text.size());
         return KitRun{};
     };
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return print(usage + help);
-    if (args.size() == 1 && args[0] == "--version") return print("glimkit (Glintbox) " GLINTBOX_VERSION "\n");
+    const std::string help = usage + helpText;
+    const std::string version = "glimkit (Glintbox) " GLINTBOX_VERSION "\n";
     if (args.empty()) return refused("no verb given");
-    if (args[0] == "mesh") return mesh(args, out);
-    if (args[0] == "camera") return camera(args, out);
-    return refused("'" + printable(args[0]) + "' is not a verb: mesh or camera");
+    const std::string& verb = args[0];
+    if (verb == "--help" || verb == "-h") return print(help);
+    if (verb == "--version" || verb == "-V") return print(version);
+    const bool isMesh = verb == "mesh";
+    if (!isMesh && verb != "camera") {
+        if (verb.rfind("-", 0) == 0) return refused("the verb comes first: glimkit mesh … or glimkit camera …");
+        return refused("'" + printable(verb) + "' is not a verb: mesh or camera");
+    }
+    const ParsedCommandLine parsed =
+        parseOptions(std::vector<std::string>(args.begin() + 1, args.end()), isMesh ? meshOptions : cameraOptions);
+    if (!parsed.error.empty()) return refused(parsed.error);
+    for (const GivenOption& option : parsed.options) {
+        if (option.name == "help") return print(help);
+        if (option.name == "version") return print(version);
+    }
+    return isMesh ? mesh(parsed, out) : camera(parsed, out);
 }
 
 KitRun runKit(const std::vector<std::string>& args) {

@@ -8,6 +8,13 @@
 namespace {
 
 constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A JPEG's start-of-image marker and the first byte of the next marker.
+constexpr unsigned char jpegStart[3] = {0xFF, 0xD8, 0xFF};
+
+// Extensions of picture formats people ask for that the renderer does not
+// write.
+constexpr const char* otherImageExtensions[] = {"tif", "tiff", "bmp",  "webp", "gif", "exr", "hdr",
+                                                "tga", "avif", "heic", "jxl",  "jp2", "dds", "psd"};
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -39,10 +46,28 @@ bool beginsLikePNM(const unsigned char* head, size_t n) {
 }  // namespace
 
 ImageFormat formatForName(const char* fileName) {
-    return lowerExtension(fileName) == "png" ? ImageFormat::png : ImageFormat::ppm;
+    const std::string extension = lowerExtension(fileName);
+    if (extension == "png") return ImageFormat::png;
+    if (extension == "jpg" || extension == "jpeg") return ImageFormat::jpeg;
+    return ImageFormat::ppm;
+}
+
+std::string unwrittenFormatWarning(const char* fileName) {
+    const std::string extension = lowerExtension(fileName);
+    for (const char* other : otherImageExtensions) {
+        if (extension == other) {
+            return "warning: ." + extension +
+                   " pictures are not written: the image is a plain PPM all the same (a name ending in .png "
+                   "gives PNG, .jpg or .jpeg JPEG, any other name PPM)";
+        }
+    }
+    return "";
 }
 
 bool beginsLikeAnImage(const unsigned char* head, size_t n) {
-    const bool png = n >= sizeof pngSignature && std::memcmp(head, pngSignature, sizeof pngSignature) == 0;
-    return png || beginsLikePNM(head, n);
+    const auto startsWith = [&](const unsigned char* bytes, size_t size) {
+        return n >= size && std::memcmp(head, bytes, size) == 0;
+    };
+    return startsWith(pngSignature, sizeof pngSignature) || startsWith(jpegStart, sizeof jpegStart) ||
+           beginsLikePNM(head, n);
 }

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The image formats the renderer writes, chosen by the file's name.
-enum class ImageFormat { ppm, png };
+enum class ImageFormat { ppm, png, jpeg };
 
-// PNG for a name ending in ".png" (any case), the plain PPM for every other.
+// PNG for a name ending in ".png", JPEG for ".jpg" or ".jpeg" (any case),
+// the plain PPM for every other.
 ImageFormat formatForName(const char* fileName);
 
+// For a name whose extension is that of an image format the renderer does
+// not write (".tif", ".bmp", ".webp", ".gif", ".exr", …), the warning that
+// it is written as a plain PPM all the same; else "".
+std::string unwrittenFormatWarning(const char* fileName);
+
 // Whether a file's first bytes are those of an image: a PNM header ("P1" to
-// "P6", white space and comment lines, a width and a height) or the PNG
-// signature. The whole header must be among the bytes given for a yes.
+// "P6", white space and comment lines, a width and a height), the PNG
+// signature or the start of a JPEG (FF D8 FF). The whole header must be
+// among the bytes given for a yes.
 bool beginsLikeAnImage(const unsigned char* head, size_t n);
 
 // How many of a file's first bytes beginsLikeAnImage needs at most.

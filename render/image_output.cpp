@@ -5,23 +5,30 @@
 #include "render/image_format.h"
 #include "render/ppm.h"
 #include "util/printable.h"
-#if GLINTBOX_HAS_LIBPNG
+#if GLINTBOX_IMAGE_ENCODERS
 #include "render/png.h"
 #endif
 
 namespace {
 
 // Encodes the picture into `out`; "" when done, else why not.
-std::string encode(ImageFormat format, const Frame& frame, ByteSink& out) {
+std::string encode(ImageFormat format, const Frame& frame, const ImageOptions& options, ByteSink& out) {
     switch (format) {
     case ImageFormat::ppm:
         return encodePPM(frame, out) ? "" : "cannot encode the image";
     case ImageFormat::png:
-#if GLINTBOX_HAS_LIBPNG
+#if GLINTBOX_IMAGE_ENCODERS
         return encodePNG(frame, out) ? "" : "cannot encode the image: out of memory";
 #else
         // The page makes its PNG from the canvas.
         return "this build writes no PNG";
+#endif
+    case ImageFormat::jpeg:
+#if GLINTBOX_IMAGE_ENCODERS
+        return encodeJPEG(frame, options.jpegQuality, out) ? "" : "cannot encode the image: out of memory";
+#else
+        (void)options;
+        return "this build writes no JPEG";
 #endif
     }
     return "no encoder for this format";
@@ -35,12 +42,12 @@ void reportImageNotWritten(const char* fileName, const FileWriteResult& result) 
     std::fprintf(stderr, "%s: %s\n", shown.c_str(), result.why.c_str());
 }
 
-bool writeImage(const char* fileName, const Frame& frame) {
+bool writeImage(const char* fileName, const Frame& frame, const ImageOptions& options) {
     SafeFileWriter writer(fileName);
     FileWriteResult result;
     if (!writer.good()) {
         result = writer.finish();
-    } else if (const std::string problem = encode(formatForName(fileName), frame, writer);
+    } else if (const std::string problem = encode(formatForName(fileName), frame, options, writer);
                problem.empty() || !writer.good()) {
         result = writer.finish();
     } else {

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "math/color.h"
+#include "render/jpeg.h"
 #include "render/render_state.h"
 #include "util/safe_file.h"
+
+// How pictures are encoded, where a format has a choice.
+struct ImageOptions {
+    int jpegQuality = defaultJpegQuality;
+};
 
 // Writes the picture to `fileName` in the format its name asks for (see
 // formatForName), row by row through the safe writer (util/safe_file.h). When
 // it fails, says so: "error opening file NAME" on standard output when the
 // file could not be opened, created or replaced, and why on standard error
 // ("NAME: why"). Returns whether the image was written.
-bool writeImage(const char* fileName, const Frame& frame);
+bool writeImage(const char* fileName, const Frame& frame, const ImageOptions& options = {});
 
 // Reports a write that failed, as writeImage does.
 void reportImageNotWritten(const char* fileName, const FileWriteResult& result);

@@ -76,7 +76,7 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
             std::fprintf(stderr, "%s: not written: the scene could not be read, so the existing file is kept\n",
                          printable(job.imageFile).c_str());
         } else {
-            outcome.imageWritten = writeImage(job.imageFile, imageFrame());
+            outcome.imageWritten = writeImage(job.imageFile, imageFrame(), job.image);
         }
     }
     outcome.times.writeMs = watch.lap();

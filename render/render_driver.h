@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "render/image_output.h"
 #include "render/render_loop.h"
 #include "trace/trace_counts.h"
 
@@ -21,6 +22,8 @@ struct RenderJob {
     // False: the tracer searches every object linearly (the benchmarks
     // compare the two searches).
     bool prepare = true;
+    // How the image file is encoded.
+    ImageOptions image;
 };
 
 // What a front end adds to the steps; each may be left empty.

@@ -94,3 +94,10 @@ std::string bytesInWords(size_t bytes) {
     }
     return text;
 }
+
+size_t peakResidentBytes() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0 || usage.ru_maxrss < 0) return 0;
+    // Linux gives kibibytes.
+    return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}

@@ -12,3 +12,7 @@ size_t memoryAvailable();
 
 // A size in bytes for people: "350 MB", "11.3 GB" (powers of 1000).
 std::string bytesInWords(size_t bytes);
+
+// The most memory this process has held in RAM so far (its peak resident
+// set), in bytes; 0 when the system does not say.
+size_t peakResidentBytes();

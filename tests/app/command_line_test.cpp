@@ -18,27 +18,37 @@ CommandLine parse(std::vector<const char*> args) {
 }
 
 TEST(CommandLine, UsageForTheWrongNumberOfArguments) {
-    for (const auto& args :
-         std::vector<std::vector<const char*>>{{}, {"a"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5"}}) {
+    // The usage line alone on standard output; the options it leaves out on
+    // standard error. An option in the place of a file leaves the count wrong.
+    for (const auto& args : std::vector<std::vector<const char*>>{
+             {}, {"a"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5"}, {"--smooth", "a.scn"}, {"--watch"}}) {
         const CommandLine c = parse(args);
         EXPECT_EQ(c.action, CommandLine::Action::refuse);
         EXPECT_EQ(c.exitStatus, 2);
         EXPECT_EQ(c.message, "usage: glimmer [resolution] <datafile> <imagefile>\n");
+        EXPECT_NE(c.note.find("[--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats]"), std::string::npos)
+            << c.note;
     }
 }
 
 TEST(CommandLine, HelpAndVersion) {
-    for (const char* flag : {"--help", "-h"}) {
-        const CommandLine c = parse({flag});
+    for (const auto& args : std::vector<std::vector<const char*>>{{"--help"}, {"-h"}, {"a.scn", "--help", "b.ppm"}}) {
+        const CommandLine c = parse(args);
         EXPECT_EQ(c.action, CommandLine::Action::inform);
         EXPECT_EQ(c.exitStatus, 0);
-        EXPECT_EQ(c.message.rfind("usage: glimmer [resolution] <datafile> <imagefile>\n", 0), 0u);
+        EXPECT_EQ(
+            c.message.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--] "
+                            "[resolution] <datafile> <imagefile>\n",
+                            0),
+            0u);
         EXPECT_NE(c.message.find("DISPLAY= glimmer"), std::string::npos);
     }
-    const CommandLine version = parse({"--version"});
-    EXPECT_EQ(version.action, CommandLine::Action::inform);
-    EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.message, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
+    for (const char* flag : {"--version", "-V"}) {
+        const CommandLine version = parse({flag});
+        EXPECT_EQ(version.action, CommandLine::Action::inform);
+        EXPECT_EQ(version.exitStatus, 0);
+        EXPECT_EQ(version.message, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
+    }
 }
 
 TEST(CommandLine, ResolutionOptionsAndFiles) {
@@ -46,33 +56,48 @@ TEST(CommandLine, ResolutionOptionsAndFiles) {
         std::vector<const char*> args;
         int width, height;
         bool smooth, watch;
+        int quality = defaultJpegQuality;
+        bool stats = false;
     };
-    const Case cases[] = {{{"scene.scn", "out.ppm"}, 300, 300, false, false},
-                          {{"512", "scene.scn", "out.ppm"}, 512, 512, false, false},
-                          {{"2", "scene.scn", "out.ppm"}, 2, 2, false, false},
-                          {{"900", "scene.scn", "out.ppm"}, 900, 900, false, false},
-                          {{"640x360", "scene.scn", "out.ppm"}, 640, 360, false, false},
-                          {{"2x900", "scene.scn", "out.ppm"}, 2, 900, false, false},
-                          {{"1920x1080", "scene.scn", "out.ppm"}, 1920, 1080, false, false},
-                          {{"16384x2", "scene.scn", "out.ppm"}, 16384, 2, false, false},
-                          {{"0064", "scene.scn", "out.ppm"}, 64, 64, false, false},
-                          {{"--smooth", "scene.scn", "out.ppm"}, 300, 300, true, false},
-                          {{"--watch", "--smooth", "64x32", "scene.scn", "out.ppm"}, 64, 32, true, true}};
+    const Case cases[] = {
+        {{"scene.scn", "out.ppm"}, 300, 300, false, false},
+        {{"512", "scene.scn", "out.ppm"}, 512, 512, false, false},
+        {{"2", "scene.scn", "out.ppm"}, 2, 2, false, false},
+        {{"900", "scene.scn", "out.ppm"}, 900, 900, false, false},
+        {{"640x360", "scene.scn", "out.ppm"}, 640, 360, false, false},
+        {{"2x900", "scene.scn", "out.ppm"}, 2, 900, false, false},
+        {{"1920x1080", "scene.scn", "out.ppm"}, 1920, 1080, false, false},
+        {{"16384x2", "scene.scn", "out.ppm"}, 16384, 2, false, false},
+        {{"0064", "scene.scn", "out.ppm"}, 64, 64, false, false},
+        {{"--smooth", "scene.scn", "out.ppm"}, 300, 300, true, false},
+        {{"--watch", "--smooth", "64x32", "scene.scn", "out.ppm"}, 64, 32, true, true},
+        // Options anywhere, repeated, with their values either way.
+        {{"scene.scn", "out.ppm", "--smooth"}, 300, 300, true, false},
+        {{"64x32", "--watch", "scene.scn", "--smooth", "out.ppm"}, 64, 32, true, true},
+        {{"--smooth", "--smooth", "scene.scn", "out.ppm"}, 300, 300, true, false},
+        {{"--quality", "80", "scene.scn", "out.ppm"}, 300, 300, false, false, 80},
+        {{"scene.scn", "--quality=100", "out.ppm", "--stats"}, 300, 300, false, false, 100, true},
+        {{"--quality=1", "scene.scn", "out.ppm"}, 300, 300, false, false, 1},
+        // After "--" every word is a file, even one named like an option.
+        {{"--smooth", "--", "scene.scn", "out.ppm"}, 300, 300, true, false},
+    };
     for (const Case& c : cases) {
         const CommandLine parsed = parse(c.args);
-        ASSERT_EQ(parsed.action, CommandLine::Action::render);
+        ASSERT_EQ(parsed.action, CommandLine::Action::render) << parsed.message;
         EXPECT_EQ(parsed.width, c.width);
         EXPECT_EQ(parsed.height, c.height);
         EXPECT_EQ(parsed.smooth, c.smooth);
         EXPECT_EQ(parsed.watch, c.watch);
-        EXPECT_STREQ(parsed.dataFile, "scene.scn");
-        EXPECT_STREQ(parsed.imageFile, "out.ppm");
+        EXPECT_EQ(parsed.image.jpegQuality, c.quality);
+        EXPECT_EQ(parsed.stats, c.stats);
+        EXPECT_EQ(parsed.dataFile, "scene.scn");
+        EXPECT_EQ(parsed.imageFile, "out.ppm");
     }
-    // An option in the place of a file, or twice, leaves the wrong count.
-    for (const auto& args : std::vector<std::vector<const char*>>{
-             {"--smooth", "a.scn"}, {"--smooth", "--smooth", "a.scn", "b.ppm"}, {"--watch"}}) {
-        EXPECT_EQ(parse(args).message, "usage: glimmer [resolution] <datafile> <imagefile>\n");
-    }
+    const CommandLine dashed = parse({"--", "--smooth", "-"});
+    ASSERT_EQ(dashed.action, CommandLine::Action::render);
+    EXPECT_EQ(dashed.dataFile, "--smooth");
+    EXPECT_EQ(dashed.imageFile, "-");
+    EXPECT_FALSE(dashed.smooth);
 }
 
 TEST(CommandLine, BannerShowsTheSize) {
@@ -97,6 +122,21 @@ TEST(CommandLine, RefusedValues) {
                "640x360\n";
     };
     const Case cases[] = {
+        // Options unknown, misspelt, or given a value they do not take.
+        {{"--wacth", "a", "b"},
+         "unknown option '--wacth'; did you mean '--watch'?; glimmer --help lists the options\n"},
+        {{"a", "b", "--bounded"},
+         "unknown option '--bounded'; did you mean '--bounded-shadows'?; glimmer --help lists the options\n"},
+        {{"--frobnicate", "a", "b"}, "unknown option '--frobnicate'; glimmer --help lists the options\n"},
+        {{"-x", "a", "b"},
+         "unknown option '-x' (a file whose name starts with '-' is written ./-x or after --); glimmer --help "
+         "lists the options\n"},
+        {{"--smooth=yes", "a", "b"}, "option '--smooth' takes no value; glimmer --help lists the options\n"},
+        {{"a", "b", "--quality"}, "option '--quality' needs a value; glimmer --help lists the options\n"},
+        {{"--quality", "0", "a", "b"}, "--quality '0' refused: it must be a whole number from 1 to 100\n"},
+        {{"--quality=101", "a", "b"}, "--quality '101' refused: it must be a whole number from 1 to 100\n"},
+        {{"--quality=high", "a", "b"}, "--quality 'high' refused: it must be a whole number from 1 to 100\n"},
+        {{"--quality=", "a", "b"}, "--quality '' refused: it must be a whole number from 1 to 100\n"},
         {{"1", "a", "b"}, resolution("1")},
         {{"16385", "a", "b"}, resolution("16385")},
         {{"-5", "a", "b"}, resolution("-5")},

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -115,9 +117,107 @@ TEST_F(BatchTest, UsageAndRefusals) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.output, c.output);
     }
+    // The usage line stays the defined one; the options go to standard error.
+    run("scene.scn");
+    EXPECT_NE(readFile(dir_ + "/stderr.txt").find("options: [--smooth] [--watch]"), std::string::npos);
     const CommandResult help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind(usage, 0), 0u);
+    EXPECT_EQ(help.output.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--] "
+                                "[resolution] <datafile> <imagefile>\n",
+                                0),
+              0u);
+}
+
+// Options where a Unix tool takes them: anywhere before "--", values after
+// "=" or as the next word; an unknown one is refused, naming the nearest.
+TEST_F(BatchTest, OptionsAnywhere) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string outputPart;
+        std::string image;  // written when the status is 0
+    };
+    const Case cases[] = {
+        {"8 scene.scn a.ppm --smooth", 0, "at [8x8]", "a.ppm"},
+        {"--bounded-shadows 8 scene.scn --stats b.ppm", 0, "at [8x8]", "b.ppm"},
+        {"--quality=70 8 scene.scn c.jpg", 0, "into c.jpg", "c.jpg"},
+        {"8 -- scene.scn --smooth", 0, "into --smooth at", "--smooth"},
+        {"--wacth scene.scn out.ppm", 2, "unknown option '--wacth'; did you mean '--watch'?", ""},
+        {"scene.scn out.ppm --smooth=1", 2, "option '--smooth' takes no value", ""},
+        {"scene.scn out.ppm --quality", 2, "option '--quality' needs a value", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.output.find(c.outputPart), std::string::npos) << r.output;
+        if (!c.image.empty()) {
+            EXPECT_TRUE(runCommand("test -s " + dir_ + "/./" + c.image).status == 0);
+        }
+    }
+}
+
+// A name ending in .jpg or .jpeg (any case) gets a JPEG close to the PPM's
+// samples, as a real decoder reads it back; a second render replaces the
+// first; a lower quality makes a smaller file. Other image names are
+// written as PPM with a warning.
+TEST_F(BatchTest, JpegByNameAndOtherNamesWarned) {
+    if (!haveProgram("jpegtopnm") || !haveProgram("pnmtoplainpnm")) GTEST_SKIP() << "netpbm is needed";
+    ASSERT_EQ(run("61 scene.scn out.ppm").status, 0);
+    Image ppm;
+    ASSERT_TRUE(parsePlainPPM(readFile(dir_ + "/out.ppm"), ppm));
+    for (const char* name : {"out.jpg", "OUT.JPEG", "out.jpg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run(std::string("61 scene.scn ") + name).status, 0);
+        EXPECT_EQ(runCommand("head -c 3 " + dir_ + "/" + name + " | od -An -tx1").output, " ff d8 ff\n");
+        Image jpeg;
+        ASSERT_TRUE(
+            parsePlainPPM(runCommand("jpegtopnm " + dir_ + "/" + name + " 2>/dev/null | pnmtoplainpnm").output, jpeg));
+        ASSERT_EQ(jpeg.rgb.size(), ppm.rgb.size());
+        double total = 0;
+        for (size_t i = 0; i < ppm.rgb.size(); ++i) {
+            total += std::abs(static_cast<unsigned char>(jpeg.rgb[i]) - static_cast<unsigned char>(ppm.rgb[i]));
+        }
+        EXPECT_LT(total / static_cast<double>(ppm.rgb.size()), 3.0);
+    }
+    ASSERT_EQ(run("--quality 10 61 scene.scn low.jpg").status, 0);
+    EXPECT_LT(readFile(dir_ + "/low.jpg").size(), readFile(dir_ + "/out.jpg").size());
+    for (const char* name : {"out.tif", "out.bmp", "out.webp"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run(std::string("8 scene.scn ") + name).status, 0);
+        Image image;
+        EXPECT_TRUE(parsePlainPPM(readFile(dir_ + "/" + name), image));
+        EXPECT_NE(readFile(dir_ + "/stderr.txt")
+                      .find(std::string(name) + ": warning: ." + (name + 4) +
+                            " pictures are not written: the image is a plain PPM"),
+                  std::string::npos)
+            << readFile(dir_ + "/stderr.txt");
+    }
+    run("8 scene.scn out.png --quality 50");
+    EXPECT_NE(readFile(dir_ + "/stderr.txt").find("--quality ignored: out.png is not a JPEG picture"),
+              std::string::npos);
+}
+
+// --stats: one line of plain figures on standard error; standard output
+// keeps exactly the defined lines.
+TEST_F(BatchTest, StatsForLogs) {
+    const CommandResult plain = run("16 scene.scn plain.ppm");
+    const CommandResult r = run("--stats 16 scene.scn out.ppm");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(maskTimings(r.output.substr(r.output.find('\n'))),
+              maskTimings(plain.output.substr(plain.output.find('\n'))));
+    const std::string errors = readFile(dir_ + "/stderr.txt");
+    const size_t at = errors.find("glimmer stats: ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    const std::string line = errors.substr(at, errors.find('\n', at) - at);
+    for (const char* field :
+         {"read_ms=", "prepare_ms=", "render_ms=", "write_ms=", "rays=", "rays_per_second=", "peak_memory_bytes="}) {
+        const size_t f = line.find(std::string(" ") + field);
+        ASSERT_NE(f, std::string::npos) << field << " in " << line;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[f + 1 + std::strlen(field)]))) << line;
+    }
+    // 16 × 16 primary rays at least.
+    EXPECT_GE(std::stoll(line.substr(line.find(" rays=") + 6)), 256);
 }
 
 // Which image targets are refused before anything is rendered, and which

@@ -281,7 +281,14 @@ TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
         {{"mesh", "a.obj", "--fit", "1,2,3"}, 2, "--fit wants six numbers"},
         {{"mesh", "a.obj", "--fit", "1,1,1,0,2,2"}, 2, "low corner lies below its high one"},
         {{"mesh", "a.obj", "--up", "x"}, 2, "--up wants y or z"},
-        {{"mesh", "a.obj", "--bogus"}, 2, "'--bogus' is not an option of mesh"},
+        {{"mesh", "a.obj", "--bogus"}, 2, "unknown option '--bogus'"},
+        {{"mesh", "--smoth", "a.obj"}, 2, "unknown option '--smoth'; did you mean '--smooth'?"},
+        {{"mesh", "a.obj", "b.obj"}, 2, "mesh takes one model file, not also 'b.obj'"},
+        {{"mesh", "a.obj", "--output"}, 2, "option '--output' needs a value"},
+        {{"mesh", "--smooth=yes", "a.obj"}, 2, "option '--smooth' takes no value"},
+        {{"--smooth", "mesh", "a.obj"}, 2, "the verb comes first"},
+        {{"camera", "--eye", "0,0,0", "--look-at", "1,0,0", "extra"}, 2, "camera takes no file or value"},
+        {{"camera", "--fov=60", "--look", "1,0,0"}, 2, "did you mean '--look-at'?"},
         {{"paint"}, 2, "'paint' is not a verb"},
         {{}, 2, "no verb given"},
         {{"camera", "--eye", "0,0,0"}, 2, "camera wants --eye and --look-at"},
@@ -563,8 +570,17 @@ TEST(Glimkit, TheExampleSceneIsWhatItMakes) {
     const std::string scene = readFile(sourcePath("examples/scenes/model.scn"));
     EXPECT_NE(scene.find(camera.out), std::string::npos);
     EXPECT_NE(scene.find(star.out), std::string::npos);
-    EXPECT_EQ(runKit({"--help"}).out.rfind("usage: glimkit mesh MODEL", 0), 0u);
-    EXPECT_EQ(runKit({"--version"}).out, "glimkit (Glintbox) " GLINTBOX_VERSION "\n");
+    // The same, options before the file or after "--", values after "=".
+    const KitRun reordered = runKit(
+        {"mesh", "--fit=-1.2,0,-1.2,1.2,2.4,1.2", "--up=z", "--", sourcePath("examples/models/twisted-star.obj")});
+    EXPECT_EQ(reordered.out, star.out);
+    EXPECT_EQ(runKit({"camera", "--fov=38", "--look-at=0,1.1,0", "--eye", "3,3.2,-5"}).out, camera.out);
+    for (const auto& help : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"mesh", "a.obj", "--help"}}) {
+        EXPECT_EQ(runKit(help).out.rfind("usage: glimkit mesh [--up y|z]", 0), 0u);
+    }
+    for (const char* version : {"--version", "-V"}) {
+        EXPECT_EQ(runKit({version}).out, "glimkit (Glintbox) " GLINTBOX_VERSION "\n");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#!/bin/sh
+# make install into a scratch DESTDIR: the installed programs run, their
+# manual pages and bash completion are in place; make uninstall removes every
+# file it put there; make deb builds a package whose dependencies name the
+# shared libraries, which dpkg-deb extracts and whose programs run. Nothing
+# is installed system-wide.
+#
+#   tests/e2e/package_test.sh SOURCE_DIR
+set -eu
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A make of our own, not a part of the make that runs the tests.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+cd "$source_dir"
+failures=0
+check() {
+    what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+make -s install PREFIX=/usr/local DESTDIR="$work/dest" >"$work/install.log"
+prefix=$work/dest/usr/local
+check "glimmer is installed and tells its version" \
+    sh -c "'$prefix/bin/glimmer' --version | grep -q '^glimmer (Glintbox) '"
+mkdir "$work/elsewhere"
+check "the installed glimmer renders an installed example from any folder, its textures found" \
+    sh -c "cd '$work/elsewhere' && env -u DISPLAY '$prefix/bin/glimmer' 24 \
+        '$prefix/share/glintbox/examples/scenes/shapes.scn' shapes.png >/dev/null 2>stderr.txt &&
+        ! grep -q \"texture '\" stderr.txt && test \"\$(head -c 4 shapes.png | od -An -c | tr -d ' ')\" = 211PNG"
+check "the installed glimkit converts the installed model" \
+    sh -c "'$prefix/bin/glimkit' mesh --up z '$prefix/share/glintbox/examples/models/twisted-star.obj' 2>/dev/null |
+        grep -c '^triangle' | awk '{ exit !(\$1 > 100) }'"
+check "the installed glimkit works out a camera" \
+    sh -c "'$prefix/bin/glimkit' camera --eye=0,1,-5 --look-at 0,0,0 | grep -q '^eye { 0 1 -5 }'"
+check "the manual pages are installed and render without warnings" \
+    sh -c "test -z \"\$(groff -man -ww -z '$prefix/share/man/man1/glimmer.1' '$prefix/share/man/man1/glimkit.1' 2>&1)\""
+check "the guides are installed" test -f "$prefix/share/doc/glintbox/scene-format.md"
+completion() {
+    bash -c ". '$prefix/share/bash-completion/completions/$1'; COMP_WORDS=($2); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1));
+        _$1; echo \"\${COMPREPLY[*]}\""
+}
+check "bash completes glimmer's options" test "$(completion glimmer 'glimmer --wa')" = "--watch"
+check "bash completes glimkit's verbs" test "$(completion glimkit 'glimkit ca')" = "camera"
+
+make -s uninstall PREFIX=/usr/local DESTDIR="$work/dest" >"$work/uninstall.log"
+check "make uninstall removes every file it installed" test -z "$(find "$work/dest" ! -type d)"
+check "and the folders of our own" test -z "$(find "$work/dest" -name '*glintbox*')"
+
+make -s deb DEB_DIR="$work/deb" >"$work/deb.log" 2>&1
+package=$(ls "$work"/deb/glintbox_*_*.deb)
+check "the package is named glintbox_<version>_<arch>.deb" \
+    sh -c "basename '$package' | grep -Eq '^glintbox_[0-9]+\.[0-9]+\.[0-9]+_[a-z0-9]+\.deb$'"
+depends=$(dpkg-deb -f "$package" Depends)
+for library in libpng16-16 libjpeg62-turbo libassimp5 libglut3.12; do
+    check "the package depends on $library" sh -c "echo '$depends' | grep -q '$library'"
+done
+dpkg-deb -x "$package" "$work/root"
+check "the package holds both programs, their manual pages, the examples and completion" sh -c "
+    cd '$work/root/usr' && test -x bin/glimmer -a -x bin/glimkit -a -f share/man/man1/glimmer.1 \
+        -a -f share/glintbox/examples/scenes/glass.scn -a -f share/bash-completion/completions/glimmer"
+check "the packaged glimmer renders a packaged example to JPEG" \
+    sh -c "cd '$work/elsewhere' && env -u DISPLAY '$work/root/usr/bin/glimmer' 24 \
+        '$work/root/usr/share/glintbox/examples/scenes/glass.scn' glass.jpg >/dev/null 2>&1 &&
+        test \"\$(head -c 3 glass.jpg | od -An -tx1)\" = ' ff d8 ff'"
+
+[ "$failures" -eq 0 ]

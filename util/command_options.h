@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Command lines as Unix tools read them: options anywhere before "--"
+// (which ends them), "--name=value" or "--name value" for an option that
+// takes a value, single-letter forms ("-h") where an option has one. Every
+// other word is an operand, in order; so are "-" and words that read as a
+// negative number ("-5").
+
+struct OptionSpec {
+    std::string name;  // without the dashes: "quality"
+    bool takesValue = false;
+    char letter = 0;  // the one-letter form, or 0
+};
+
+struct GivenOption {
+    std::string name;   // the spec's name
+    std::string value;  // for an option that takes one
+};
+
+struct ParsedCommandLine {
+    std::vector<GivenOption> options;  // in the order given
+    std::vector<std::string> operands;
+    std::string error;  // "" when every word was understood
+};
+
+ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+
+// The option of `specs` nearest to `given` (a word as typed, "--wacth"),
+// written "--watch", or "" when none is near enough to be the one meant.
+std::string nearestOption(const std::string& given, const std::vector<OptionSpec>& specs);
