@@ -49,6 +49,17 @@ bool anythingNew(uint32_t now) {
            wheelRests(now);
 }
 
+// A callback's report: `note` changes the input under the lock, then the
+// render thread is woken.
+template <class Note>
+void report(Note note) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        note();
+    }
+    changed.notify_all();
+}
+
 }  // namespace
 
 void setGestureArea(int width, int height) {
@@ -58,52 +69,38 @@ void setGestureArea(int width, int height) {
 }
 
 void pointerPressed(int x, int y, Drag drag) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
+    report([&] {
         ++input.presses;
         input.drag = drag;
         input.pressX = input.x = x;
         input.pressY = input.y = y;
         input.released = false;
         input.dragged = false;
-    }
-    changed.notify_all();
+    });
 }
 
 void pointerMoved(int x, int y) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
+    report([&] {
         input.x = x;
         input.y = y;
         input.moved = true;
-    }
-    changed.notify_all();
+    });
 }
 
 void pointerReleased() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        input.released = true;
-    }
-    changed.notify_all();
+    report([] { input.released = true; });
 }
 
 void wheelTurned(int steps) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
+    report([&] {
         input.wheel += steps;
         input.lastWheelMs = millisecondClock();
         input.wheeling = true;
-    }
-    changed.notify_all();
+    });
 }
 
 void cameraHome() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        input.home = true;
-    }
-    changed.notify_all();
+    report([] { input.home = true; });
 }
 
 std::string shownCameraStatements() {

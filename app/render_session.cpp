@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,9 +35,14 @@ constexpr int movingFinestBlock = 4;
 
 std::atomic<bool> rerenderWanted{false};
 
-bool sceneExists() {
+// Why the scene cannot be read now ("" when it is a regular file): gone, or
+// something else in its place (a pipe, a folder).
+std::string sceneAbsence() {
     struct stat info;
-    return stat(dataFileName, &info) == 0;
+    if (stat(dataFileName, &info) != 0) return "the scene file is gone; waiting for it to come back";
+    if (S_ISREG(info.st_mode)) return "";
+    const char* kind = S_ISDIR(info.st_mode) ? "a folder" : S_ISFIFO(info.st_mode) ? "a pipe" : "a special file";
+    return std::string("the scene is ") + kind + ", not a regular file; waiting for a regular file";
 }
 
 std::vector<std::string> filesToWatch() {
@@ -51,14 +58,10 @@ class Session {
 public:
     Session(bool watch) : watching_(watch) {}
 
-    bool start() {
-        if (!watching_) return true;
-        if (!watcher_.usable()) {
-            std::fprintf(stderr, "glimmer: cannot watch files (%s); rendering once\n", watcher_.problem().c_str());
-            return false;
-        }
+    void start() {
+        if (!watching_) return;
         watcher_.watch({dataFileName});
-        return true;
+        sayFallback();
     }
 
     // Runs one render (the first waits for the window) while looking out
@@ -83,12 +86,15 @@ public:
         }
         render.join();
         if (!completed && work == Work::full) std::fprintf(stderr, "glimmer: render stopped; rendering again\n");
+        // The image as this render left it: its own write is not a save,
+        // though the scene may read it (a texture of its own output).
+        if (work == Work::full) ownImage_ = signatureOf(imageFileName);
     }
 
     // Waits for the next render's moment: a gesture, a request, or a change
     // followed by quiet. A scene file that is gone is waited for.
     Work next() {
-        bool goneSaid = false;
+        std::string said;  // why the scene cannot be read, once said
         for (;;) {
             switch (takeCameraWork(watching_ ? 0 : pollMs)) {
             case CameraWork::quick:
@@ -103,11 +109,12 @@ public:
             if (changeSeen(pollMs)) continue;
             if (!dirty_ || elapsedMilliseconds(lastChange_, millisecondClock()) < quietMs) continue;
             dirty_ = false;
-            if (sceneExists()) return Work::full;
-            if (!goneSaid) {
-                std::fprintf(stderr, "%s: the scene file is gone; waiting for it to come back\n",
-                             printable(dataFileName).c_str());
-                goneSaid = true;
+            if (!savedSinceRender()) continue;
+            const std::string absence = sceneAbsence();
+            if (absence.empty()) return Work::full;
+            if (absence != said) {
+                std::fprintf(stderr, "%s: %s\n", printable(dataFileName).c_str(), absence.c_str());
+                said = absence;
             }
         }
     }
@@ -123,14 +130,32 @@ private:
             if (ms > 0) sleepMilliseconds(ms);
             return false;
         }
-        if (!watcher_.waitForChange(ms)) return false;
+        const bool changed = watcher_.waitForChange(ms);
+        sayFallback();
+        if (!changed) return false;
         dirty_ = true;
         lastChange_ = millisecondClock();
         return true;
     }
 
+    // Whether a file changed other than by the last render's own write of
+    // the image.
+    bool savedSinceRender() {
+        const std::set<std::string> changed = watcher_.takeChanges();
+        return std::any_of(changed.begin(), changed.end(), [&](const std::string& file) {
+            return !(signatureOf(file) == ownImage_ && ownImage_.exists);
+        });
+    }
+
+    void sayFallback() {
+        if (const std::string notice = watcher_.fallbackNotice(); !notice.empty()) {
+            std::fprintf(stderr, "glimmer: %s\n", notice.c_str());
+        }
+    }
+
     bool watching_;
     FileWatcher watcher_;
+    FileSignature ownImage_;
     bool dirty_ = false;
     uint32_t lastChange_ = 0;
 };
@@ -144,10 +169,7 @@ void requestRerender() {
 
 int runRenderSession(bool watch, bool waitForWindow) {
     Session session(watch);
-    if (!session.start()) {
-        runGlimmerRender(waitForWindow);
-        return runExitStatus();
-    }
+    session.start();
     session.run(Work::full, waitForWindow);
     for (;;) {
         const Work work = session.next();

@@ -1,7 +1,10 @@
 #include "render/picture_warnings.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "scene/scene_reader.h"
@@ -21,6 +24,19 @@ std::string proportion(double ratio) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g:1", ratio);
     return text;
+}
+
+// Whether two names reach one file: the same file where both exist, else
+// the same path once made absolute and tidied (the image may not exist yet).
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    std::error_code error;
+    const std::filesystem::path pa = std::filesystem::absolute(a, error).lexically_normal();
+    const std::filesystem::path pb = std::filesystem::absolute(b, error).lexically_normal();
+    return !error && pa == pb;
 }
 
 }  // namespace
@@ -57,4 +73,14 @@ void warnIfShadowedFromBeyond(const char* sceneFile, const TraceCounts& counts) 
                "a shadow ray does not end at its light, so in a closed room the wall or ceiling behind a light "
                "shadows everything it faces; glimmer --bounded-shadows counts only what stands between a point and "
                "its light");
+}
+
+void warnIfReadingItsOwnImage(const char* sceneFile, const char* imageFile, const std::vector<std::string>& looked) {
+    for (const std::string& path : looked) {
+        if (path == sceneFile || !sameFile(path, imageFile)) continue;
+        warnAt(Place{}, printable(sceneFile),
+               "it reads " + printable(path) + ", the image this render writes (as a texture or an include): " +
+                   "each picture shows the one before it");
+        return;
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "trace/trace_counts.h"
 
 // Warnings about a picture that only the scene and the render together can
@@ -15,3 +18,8 @@ void warnIfStretched(const char* sceneFile, int width, int height);
 // beyond their light (a light inside a closed room), names the option that
 // lets them through.
 void warnIfShadowedFromBeyond(const char* sceneFile, const TraceCounts& counts);
+
+// When the scene reads (or looked for) the very file the render writes its
+// image to, as a texture or an include: each picture then shows the one
+// before it. `looked` is every path the reading looked at or for.
+void warnIfReadingItsOwnImage(const char* sceneFile, const char* imageFile, const std::vector<std::string>& looked);

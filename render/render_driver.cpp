@@ -9,6 +9,7 @@
 #include "render/image_output.h"
 #include "render/picture_warnings.h"
 #include "render/render_state.h"
+#include "scene/file_lookup.h"
 #include "scene/scene_reader.h"
 #include "trace/prepare.h"
 #include "util/clock.h"
@@ -44,6 +45,7 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     std::printf("[reading data]\n");
     outcome.sceneRead = readScene(job.sceneFile, job.workers);
     warnIfStretched(job.sceneFile, imageWidth, imageHeight);
+    if (job.imageFile != nullptr) warnIfReadingItsOwnImage(job.sceneFile, job.imageFile, sceneFilesLookedAt());
     outcome.times.readMs = watch.lap();
     if (hooks.afterReading) hooks.afterReading();
 

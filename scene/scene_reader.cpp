@@ -28,8 +28,18 @@ namespace {
 // The longest texture file name a statement may give.
 constexpr size_t maxTextureName = 131;
 // A full table written out takes some 30 MB; anything far beyond that is not
-// a scene (an endless device, say).
-constexpr size_t maxSceneFileBytes = size_t{256} << 20;
+// a scene (an endless device, say). The scene and the files it includes
+// share this budget: what they hold at once, the files being read nested
+// in one another, stays within it.
+constexpr size_t maxSceneInputBytes = size_t{256} << 20;
+// A budget in words: "256 MiB", "1.5 MiB".
+std::string bytesInMiB(size_t bytes) {
+    char text[32];
+    const double mib = static_cast<double>(bytes) / (1 << 20);
+    std::snprintf(text, sizeof text, mib == static_cast<double>(bytes >> 20) ? "%.0f MiB" : "%.1f MiB", mib);
+    return text;
+}
+
 // Included files nest at most this deep (the scene itself is the first).
 constexpr size_t maxIncludeDepth = 16;
 // The longest file name an include statement may give.
@@ -86,6 +96,8 @@ struct ReadingState {
         ino_t inode = 0;
     };
     std::vector<Open> chain;
+    // What is left of maxSceneInputBytes while the files of `chain` are held.
+    size_t bytesLeft = maxSceneInputBytes;
     bool includeFailed = false;
     bool stopped = false;  // a word that is no keyword: reading stops everywhere
 };
@@ -413,7 +425,8 @@ void SceneReader::include(const Statement& st) {
         return;
     }
     std::string problem;
-    const int fd = openRegularFile(path.c_str(), problem);
+    size_t size = 0;
+    const int fd = openRegularFile(path.c_str(), problem, &size);
     if (fd < 0) {
         refuse(problem);
         return;
@@ -427,17 +440,26 @@ void SceneReader::include(const Statement& st) {
             return;
         }
     }
+    const std::string overBudget = "larger than what is left (" + bytesInMiB(shared_.bytesLeft) + ") of the " +
+                                   bytesInMiB(maxSceneInputBytes) + " the scene and its includes may hold at once";
+    // Known to be too large before a byte is read.
+    if (size > shared_.bytesLeft) {
+        close(fd);
+        refuse(overBudget);
+        return;
+    }
     std::vector<char> text;
-    const FileRead read = readDescriptorContents(fd, maxSceneFileBytes, text);
+    const FileRead read = readDescriptorContents(fd, shared_.bytesLeft, text);
     close(fd);
     if (read != FileRead::ok) {
-        refuse(read == FileRead::tooLarge ? "larger than " + std::to_string(maxSceneFileBytes >> 20) + " MiB"
-                                          : std::string(std::strerror(errno)));
+        refuse(read == FileRead::tooLarge ? overBudget : std::string(std::strerror(errno)));
         return;
     }
     shared_.chain.push_back(ReadingState::Open{shownPath, identified, info.st_dev, info.st_ino});
+    shared_.bytesLeft -= text.size();
     SceneReader inner(text.data(), text.size(), path.c_str(), shared_);
     inner.readStatements();
+    shared_.bytesLeft += text.size();
     shared_.chain.pop_back();
 }
 
@@ -446,6 +468,7 @@ void SceneReader::include(const Statement& st) {
 bool readWholeScene(const char* text, size_t size, const char* sourceName, const struct stat* identity, int parts) {
     lightCount = 0;
     ReadingState state;
+    state.bytesLeft = maxSceneInputBytes - std::min(size, maxSceneInputBytes);
     state.chain.push_back(ReadingState::Open{printable(sourceName), identity != nullptr,
                                              identity != nullptr ? identity->st_dev : 0,
                                              identity != nullptr ? identity->st_ino : 0});
@@ -480,27 +503,37 @@ bool readScene(const char* fileName, int workers) {
     startLookingFor(fileName);
     imagePlace = Place{};
     spans = CameraSpans{};
+    // A regular file only, opened without waiting: a pipe in the scene's
+    // place is refused at once instead of waiting for a writer.
+    std::string problem;
+    size_t size = 0;
+    const int fd = openRegularFile(fileName, problem, &size);
     std::vector<char> text;
-    const FileRead read = readFileContents(fileName, maxSceneFileBytes, text);
+    FileRead read = FileRead::cannotOpen;
+    if (fd >= 0) {
+        read = size > maxSceneInputBytes ? FileRead::tooLarge : readDescriptorContents(fd, maxSceneInputBytes, text);
+        if (read == FileRead::readError) problem = std::strerror(errno);
+    }
+    struct stat identity;
+    const bool identified = fd >= 0 && fstat(fd, &identity) == 0;
+    if (fd >= 0) close(fd);
     sceneOpened = read == FileRead::ok;
     if (read != FileRead::ok) {
         const std::string shown = printable(fileName);
         std::printf("error opening file %s\n", shown.c_str());
         switch (read) {
         case FileRead::tooLarge:
-            std::fprintf(stderr, "%s: cannot read: larger than %zu MiB\n", shown.c_str(), maxSceneFileBytes >> 20);
+            std::fprintf(stderr, "%s: cannot read: larger than %zu MiB\n", shown.c_str(), maxSceneInputBytes >> 20);
             break;
         case FileRead::readError:
-            std::fprintf(stderr, "%s: cannot read: %s\n", shown.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot read: %s\n", shown.c_str(), problem.c_str());
             break;
         default:
-            std::fprintf(stderr, "%s: cannot open: %s\n", shown.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot open: %s\n", shown.c_str(), problem.c_str());
             break;
         }
         return false;
     }
-    struct stat identity;
-    const bool identified = stat(fileName, &identity) == 0;
     const int parts = static_cast<int>(std::clamp<size_t>(text.size() / minPartBytes, 1, std::max(workers, 1)));
     return readWholeScene(text.data(), text.size(), fileName, identified ? &identity : nullptr, parts);
 }

@@ -10,21 +10,11 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { launchBrowser, root, serveSite } from "./site.mjs";
+import { launchBrowser, root, serveSite, tally } from "./site.mjs";
 
 const glimmer = path.join(root, "build/release/glimmer");
 const size = 48;
-let passed = 0;
-let failed = 0;
-
-function check(ok, what, detail = "") {
-  if (ok) {
-    passed++;
-  } else {
-    failed++;
-    console.log(`FAILED: ${what}${detail ? "\n" + detail : ""}`);
-  }
-}
+const { check, finish } = tally("web");
 
 // The timing figures differ from run to run.
 const masked = (lines) =>
@@ -270,5 +260,4 @@ try {
     isolated.close();
   }
 }
-console.log(`web: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

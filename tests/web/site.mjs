@@ -1,5 +1,5 @@
 // Serving build/web/site on a local port and driving Debian's Chromium
-// headless, for the page's test and its benchmark.
+// headless, for the page's tests and its benchmark; and the tests' tally.
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import http from "node:http";
@@ -42,4 +42,25 @@ export function launchBrowser() {
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync"],
   });
+}
+
+// The tests' tally: check() counts a case and prints what failed; finish()
+// prints the counts and ends the process with 0 only when nothing failed.
+export function tally(name) {
+  let passed = 0;
+  let failed = 0;
+  return {
+    check(ok, what, detail = "") {
+      if (ok) {
+        passed++;
+      } else {
+        failed++;
+        console.log(`FAILED: ${what}${detail ? "\n" + detail : ""}`);
+      }
+    },
+    finish() {
+      console.log(`${name}: ${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
 }

@@ -8,19 +8,9 @@
 //   node tests/web/work_test.mjs   (after make web)
 import zlib from "node:zlib";
 
-import { launchBrowser, serveSite } from "./site.mjs";
+import { launchBrowser, serveSite, tally } from "./site.mjs";
 
-let passed = 0;
-let failed = 0;
-
-function check(ok, what, detail = "") {
-  if (ok) {
-    passed++;
-  } else {
-    failed++;
-    console.log(`FAILED: ${what}${detail ? "\n" + detail : ""}`);
-  }
-}
+const { check, finish } = tally("web work");
 
 const server = await serveSite();
 const browser = await launchBrowser();
@@ -249,5 +239,4 @@ try {
   await browser.close();
   server.close();
 }
-console.log(`web work: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();
