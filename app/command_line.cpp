@@ -50,7 +50,7 @@ bool readResolution(const char* text, int& width, int& height) {
 }
 
 // The options glimmer knows, anywhere before "--".
-const std::vector<OptionSpec> optionSpecs = {
+const std::vector<KnownOption> glimmerOptions = {
     {"smooth"},
     {"watch"},
     {"bounded-shadows"},
@@ -60,7 +60,7 @@ const std::vector<OptionSpec> optionSpecs = {
     {"version", false, 'V'},
 };
 
-// The defined usage line, printed alone on standard output for a wrong
+// The usage line scripts have always read, printed alone on standard output for a wrong
 // number of arguments; what it leaves out goes to standard error.
 constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
 constexpr const char* optionsNote =
@@ -120,7 +120,7 @@ CommandLine refusal(const std::string& message) { return answer(CommandLine::Act
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
-    const ParsedCommandLine parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), optionSpecs);
+    const ParsedCommandLine parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), glimmerOptions);
     if (!parsed.error.empty()) return refusal(parsed.error + "; glimmer --help lists the options");
     CommandLine c;
     for (const GivenOption& option : parsed.options) {

@@ -79,7 +79,7 @@ bool numbers(const std::string& text, double* out, int count) {
     return true;
 }
 
-const std::vector<OptionSpec> meshOptions = {
+const std::vector<KnownOption> meshOptions = {
     {"up", true},
     {"z-up"},
     {"fit", true},
@@ -90,7 +90,7 @@ const std::vector<OptionSpec> meshOptions = {
     {"help", false, 'h'},
     {"version", false, 'V'},
 };
-const std::vector<OptionSpec> cameraOptions = {
+const std::vector<KnownOption> cameraOptions = {
     {"eye", true},      {"look-at", true}, {"up", true},         {"fov", true},
     {"distance", true}, {"aspect", true},  {"help", false, 'h'}, {"version", false, 'V'},
 };

@@ -32,9 +32,9 @@ constexpr size_t charactersPerExtraEdit = 4;
 
 std::string quoted(const std::string& word) { return "'" + printable(word) + "'"; }
 
-std::string unknown(const std::string& word, const std::vector<OptionSpec>& specs) {
+std::string unknown(const std::string& word, const std::vector<KnownOption>& known) {
     std::string why = "unknown option " + quoted(word);
-    if (const std::string near = nearestOption(word, specs); !near.empty()) why += "; did you mean '" + near + "'?";
+    if (const std::string near = nearestOption(word, known); !near.empty()) why += "; did you mean '" + near + "'?";
     if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
         why += " (a file whose name starts with '-' is written ./" + printable(word) + " or after --)";
     }
@@ -49,17 +49,17 @@ bool looksLikeANegativeNumber(const std::string& word) {
 
 }  // namespace
 
-std::string nearestOption(const std::string& given, const std::vector<OptionSpec>& specs) {
+std::string nearestOption(const std::string& given, const std::vector<KnownOption>& known) {
     std::string word = given.substr(0, given.find('='));
     word.erase(0, word.find_first_not_of('-'));
     if (word.empty()) return "";
-    const OptionSpec* best = nullptr;
+    const KnownOption* best = nullptr;
     size_t bestDistance = 0;
-    for (const OptionSpec& spec : specs) {
+    for (const KnownOption& option : known) {
         // The start of a name is as good as a near miss: --bounded.
-        const size_t distance = spec.name.rfind(word, 0) == 0 ? 0 : editDistance(word, spec.name);
+        const size_t distance = option.name.rfind(word, 0) == 0 ? 0 : editDistance(word, option.name);
         if (best == nullptr || distance < bestDistance) {
-            best = &spec;
+            best = &option;
             bestDistance = distance;
         }
     }
@@ -67,7 +67,7 @@ std::string nearestOption(const std::string& given, const std::vector<OptionSpec
     return bestDistance <= allowed ? "--" + best->name : "";
 }
 
-ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std::vector<KnownOption>& known) {
     ParsedCommandLine parsed;
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -80,40 +80,40 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std:
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const KnownOption* option = nullptr;
         std::string value;
         bool valueGiven = false;
         if (word[1] == '-') {
             const size_t equals = word.find('=');
             const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            for (const OptionSpec& s : specs) {
-                if (s.name == name) spec = &s;
+            for (const KnownOption& candidate : known) {
+                if (candidate.name == name) option = &candidate;
             }
             if (equals != std::string::npos) {
                 value = word.substr(equals + 1);
                 valueGiven = true;
             }
         } else if (word.size() == 2) {
-            for (const OptionSpec& s : specs) {
-                if (s.letter != 0 && s.letter == word[1]) spec = &s;
+            for (const KnownOption& candidate : known) {
+                if (candidate.letter != 0 && candidate.letter == word[1]) option = &candidate;
             }
         }
-        if (spec == nullptr) {
-            parsed.error = unknown(word, specs);
+        if (option == nullptr) {
+            parsed.error = unknown(word, known);
             return parsed;
         }
-        if (!spec->takesValue && valueGiven) {
-            parsed.error = "option '--" + spec->name + "' takes no value";
+        if (!option->takesValue && valueGiven) {
+            parsed.error = "option '--" + option->name + "' takes no value";
             return parsed;
         }
-        if (spec->takesValue && !valueGiven) {
+        if (option->takesValue && !valueGiven) {
             if (i + 1 >= words.size()) {
-                parsed.error = "option '--" + spec->name + "' needs a value";
+                parsed.error = "option '--" + option->name + "' needs a value";
                 return parsed;
             }
             value = words[++i];
         }
-        parsed.options.push_back({spec->name, value});
+        parsed.options.push_back({option->name, value});
     }
     return parsed;
 }

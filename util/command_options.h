@@ -9,14 +9,14 @@
 // other word is an operand, in order; so are "-" and words that read as a
 // negative number ("-5").
 
-struct OptionSpec {
+struct KnownOption {
     std::string name;  // without the dashes: "quality"
     bool takesValue = false;
     char letter = 0;  // the one-letter form, or 0
 };
 
 struct GivenOption {
-    std::string name;   // the spec's name
+    std::string name;   // as its KnownOption names it
     std::string value;  // for an option that takes one
 };
 
@@ -26,8 +26,8 @@ struct ParsedCommandLine {
     std::string error;  // "" when every word was understood
 };
 
-ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std::vector<KnownOption>& known);
 
-// The option of `specs` nearest to `given` (a word as typed, "--wacth"),
+// The option of `known` nearest to `given` (a word as typed, "--wacth"),
 // written "--watch", or "" when none is near enough to be the one meant.
-std::string nearestOption(const std::string& given, const std::vector<OptionSpec>& specs);
+std::string nearestOption(const std::string& given, const std::vector<KnownOption>& known);

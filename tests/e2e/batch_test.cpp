@@ -117,7 +117,7 @@ TEST_F(BatchTest, UsageAndRefusals) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.output, c.output);
     }
-    // The usage line stays the defined one; the options go to standard error.
+    // The usage line stays as it always was; the options go to standard error.
     run("scene.scn");
     EXPECT_NE(readFile(dir_ + "/stderr.txt").find("options: [--smooth] [--watch]"), std::string::npos);
     const CommandResult help = run("--help");
@@ -199,7 +199,7 @@ TEST_F(BatchTest, JpegByNameAndOtherNamesWarned) {
 }
 
 // --stats: one line of plain figures on standard error; standard output
-// keeps exactly the defined lines.
+// keeps exactly the lines it always had.
 TEST_F(BatchTest, StatsForLogs) {
     const CommandResult plain = run("16 scene.scn plain.ppm");
     const CommandResult r = run("--stats 16 scene.scn out.ppm");
