@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "util/clock.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string parentOf(const std::string& folder) {
-    const size_t slash = folder.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
-}
-
 }  // namespace
 
 FileSignature signatureOf(const std::string& file) {
@@ -88,7 +84,7 @@ std::vector<WatchPlace> watchPlaces(const std::string& file) {
         rest.pop_front();
         if (name == ".") continue;
         if (name == "..") {
-            folder = parentOf(folder);
+            folder = folderOf(folder);
             continue;
         }
         const bool last = rest.empty();

@@ -12,6 +12,7 @@
 #include "scene/scene_warnings.h"
 #include "trace/trace.h"
 #include "util/printable.h"
+#include "util/safe_file.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ std::string proportion(double ratio) {
 
 // Whether two names reach one file: the same file where both exist, else
 // the same path once made absolute and tidied (the image may not exist yet).
-bool sameFile(const std::string& a, const std::string& b) {
+bool namesOneFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        return sameFile(sa, sb);
     }
     std::error_code error;
     const std::filesystem::path pa = std::filesystem::absolute(a, error).lexically_normal();
@@ -77,7 +78,7 @@ void warnIfShadowedFromBeyond(const char* sceneFile, const TraceCounts& counts) 
 
 void warnIfReadingItsOwnImage(const char* sceneFile, const char* imageFile, const std::vector<std::string>& looked) {
     for (const std::string& path : looked) {
-        if (path == sceneFile || !sameFile(path, imageFile)) continue;
+        if (path == sceneFile || !namesOneFile(path, imageFile)) continue;
         warnAt(Place{}, printable(sceneFile),
                "it reads " + printable(path) + ", the image this render writes (as a texture or an include): " +
                    "each picture shows the one before it");

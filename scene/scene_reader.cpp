@@ -425,8 +425,7 @@ void SceneReader::include(const Statement& st) {
         return;
     }
     std::string problem;
-    size_t size = 0;
-    const int fd = openRegularFile(path.c_str(), problem, &size);
+    const int fd = openRegularFile(path.c_str(), problem);
     if (fd < 0) {
         refuse(problem);
         return;
@@ -440,19 +439,17 @@ void SceneReader::include(const Statement& st) {
             return;
         }
     }
-    const std::string overBudget = "larger than what is left (" + bytesInMiB(shared_.bytesLeft) + ") of the " +
-                                   bytesInMiB(maxSceneInputBytes) + " the scene and its includes may hold at once";
-    // Known to be too large before a byte is read.
-    if (size > shared_.bytesLeft) {
-        close(fd);
-        refuse(overBudget);
-        return;
-    }
     std::vector<char> text;
     const FileRead read = readDescriptorContents(fd, shared_.bytesLeft, text);
+    const int error = errno;
     close(fd);
+    if (read == FileRead::tooLarge) {
+        refuse("larger than what is left (" + bytesInMiB(shared_.bytesLeft) + ") of the " +
+               bytesInMiB(maxSceneInputBytes) + " the scene and its includes may hold at once");
+        return;
+    }
     if (read != FileRead::ok) {
-        refuse(read == FileRead::tooLarge ? overBudget : std::string(std::strerror(errno)));
+        refuse(std::strerror(error));
         return;
     }
     shared_.chain.push_back(ReadingState::Open{shownPath, identified, info.st_dev, info.st_ino});
@@ -506,12 +503,11 @@ bool readScene(const char* fileName, int workers) {
     // A regular file only, opened without waiting: a pipe in the scene's
     // place is refused at once instead of waiting for a writer.
     std::string problem;
-    size_t size = 0;
-    const int fd = openRegularFile(fileName, problem, &size);
+    const int fd = openRegularFile(fileName, problem);
     std::vector<char> text;
     FileRead read = FileRead::cannotOpen;
     if (fd >= 0) {
-        read = size > maxSceneInputBytes ? FileRead::tooLarge : readDescriptorContents(fd, maxSceneInputBytes, text);
+        read = readDescriptorContents(fd, maxSceneInputBytes, text);
         if (read == FileRead::readError) problem = std::strerror(errno);
     }
     struct stat identity;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "math/color.h"
 #include "math/vector.h"
 
@@ -63,6 +65,13 @@ std::string loadSceneFile(const std::string& path);
 
 // Resets scene and render state.
 void resetAll();
+
+// A test that starts and ends with the scene and render state reset.
+class FreshStateTest : public testing::Test {
+protected:
+    void SetUp() override { resetAll(); }
+    void TearDown() override { resetAll(); }
+};
 
 std::string sourcePath(const std::string& relative);
 std::string glimmerPath();

@@ -13,12 +13,14 @@
 
 FileRead readDescriptorContents(int fd, size_t limit, std::vector<char>& out) {
     out.clear();
-    // A regular file's size is known: room for all of it at once, in huge
-    // pages where the system gives them, instead of growing (and copying)
-    // the buffer over and over.
+    // A regular file's size is known: one over the limit is refused before
+    // a byte is read; else room for all of it at once, in huge pages where
+    // the system gives them, instead of growing (and copying) the buffer
+    // over and over.
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        out.reserve(std::min(static_cast<size_t>(info.st_size), limit));
+        if (static_cast<size_t>(info.st_size) > limit) return FileRead::tooLarge;
+        out.reserve(static_cast<size_t>(info.st_size));
         preferHugePages(out.data(), out.capacity());
     }
     char chunk[65536];

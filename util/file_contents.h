@@ -15,7 +15,8 @@ enum class FileRead { ok, cannotOpen, readError, tooLarge };
 int openRegularFile(const char* name, std::string& problem, size_t* size = nullptr);
 
 // Reads a whole file into memory, refusing to read more than `limit` bytes
-// (so an endless stream such as /dev/zero cannot exhaust memory).
+// (so an endless stream such as /dev/zero cannot exhaust memory); a regular
+// file whose size is over the limit is refused before it is read.
 FileRead readFileContents(const char* name, size_t limit, std::vector<char>& out);
 // The same from an open descriptor, read to its end.
 FileRead readDescriptorContents(int fd, size_t limit, std::vector<char>& out);

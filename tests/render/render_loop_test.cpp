@@ -15,11 +15,7 @@
 
 namespace {
 
-class RenderLoopTest : public testing::Test {
-protected:
-    void SetUp() override { resetAll(); }
-    void TearDown() override { resetAll(); }
-};
+using RenderLoopTest = FreshStateTest;
 
 TEST_F(RenderLoopTest, PassCountsAtThreeHundred) {
     const int blocks[] = {8, 4, 2, 1};

@@ -12,11 +12,7 @@
 
 namespace {
 
-class RenderLoopTest : public testing::Test {
-protected:
-    void SetUp() override { resetAll(); }
-    void TearDown() override { resetAll(); }
-};
+using RenderLoopTest = FreshStateTest;
 
 // Any number of workers renders the same frame buffer, bit for bit, and the
 // same progress: the anti-aliasing pass, whose decisions read pixels it has

@@ -50,11 +50,7 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-class BvhTest : public testing::Test {
-protected:
-    void SetUp() override { resetAll(); }
-    void TearDown() override { resetAll(); }
-};
+using BvhTest = FreshStateTest;
 
 Vector randomUnit(std::mt19937& random) {
     std::normal_distribution<double> n(0.0, 1.0);
