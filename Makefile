@@ -74,10 +74,13 @@ web-test: web
 	node tests/web/page_test.mjs
 	node tests/web/work_test.mjs
 
-# The sources as clang-format writes them (Debian 12's clang-format 14).
+# The sources as clang-format writes them (Debian 12's clang-format 14), and
+# every folder within its floors (each build checks its own too).
 format-check:
 	@scripts/install-deps test
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+	for folder in util math scene trace render app kit web bench tests fuzz; do \
+	    scripts/check-layers . $$folder || exit 1; done
 
 bench: release
 	scripts/bench

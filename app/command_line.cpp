@@ -16,6 +16,7 @@
 #include "util/command_options.h"
 #include "util/memory_available.h"
 #include "util/printable.h"
+#include "util/report.h"
 
 char dataFileName[fileNameCapacity];
 char imageFileName[fileNameCapacity];
@@ -196,7 +197,8 @@ std::string pictureSizeRefusal(int width, int height) {
 
 bool applyCommandLine(const CommandLine& c) {
     if (!setImageSize(c.width, c.height)) {
-        std::printf("size %dx%d refused: no memory for the picture\n", c.width, c.height);
+        reportConsole("size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                      " refused: no memory for the picture");
         return false;
     }
     drawSmoothTriangles = c.smooth;
@@ -205,7 +207,7 @@ bool applyCommandLine(const CommandLine& c) {
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile.c_str());
     imageOptions = c.image;
     printStats = c.stats;
-    printBanner(dataFileName, imageFileName, imageWidth, imageHeight);
+    reportConsole(bannerLine(dataFileName, imageFileName, imageWidth, imageHeight));
     return true;
 }
 

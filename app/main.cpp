@@ -8,12 +8,14 @@
 
 #include "app/batch.h"
 #include "app/command_line.h"
+#include "app/console_reporter.h"
 #include "app/image_target.h"
 #include "app/preview_window.h"
 #include "app/render_session.h"
 #include "app/render_thread.h"
 #include "app/signals.h"
 #include "render/render_state.h"
+#include "util/safe_file.h"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -26,9 +28,13 @@ int main(int argc, char** argv) {
     }
     std::fputs(commandLine.note.c_str(), stderr);
     installInterruptHandlers();
+    setReporter(&glimmerConsole());
     // glimmer s.scn out.ppm > out.ppm: the console lines go to standard
     // error, so the image file holds the image alone.
-    if (isImageStream(commandLine.imageFile.c_str(), STDOUT_FILENO)) dup2(STDERR_FILENO, STDOUT_FILENO);
+    if (isImageStream(commandLine.imageFile.c_str(), STDOUT_FILENO)) {
+        glimmerConsole().moveConsoleToStandardError();
+        standardOutputUnused();
+    }
     if (!applyCommandLine(commandLine)) return 2;
     // With a window, the render thread alone; in batch mode, every core.
     const bool windowed = displayAvailable();

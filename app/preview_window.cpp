@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/camera_control.h"
+#include "app/console_reporter.h"
 #include "app/render_session.h"
 #include "app/render_thread.h"
 #include "app/window_keys.h"
@@ -95,8 +96,8 @@ void keyboard(unsigned char key, int, int) {
         requestRerender();
         break;
     case KeyAction::printCamera:
-        std::fputs(shownCameraStatements().c_str(), stdout);
-        std::fflush(stdout);
+        std::fputs(shownCameraStatements().c_str(), glimmerConsole().consoleStream());
+        std::fflush(glimmerConsole().consoleStream());
         break;
     case KeyAction::redraw:
         glutPostRedisplay();

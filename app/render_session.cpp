@@ -16,7 +16,7 @@
 #include "app/command_line.h"
 #include "app/file_watcher.h"
 #include "app/render_thread.h"
-#include "render/render_loop.h"
+#include "render/camera_preview.h"
 #include "render/render_state.h"
 #include "scene/file_lookup.h"
 #include "scene/scene_tables.h"
@@ -30,8 +30,6 @@ namespace {
 constexpr uint32_t quietMs = 50;
 // How often the loop looks for events and requests while it waits.
 constexpr int pollMs = 20;
-// While the camera moves by hand, the passes down to blocks of this size.
-constexpr int movingFinestBlock = 4;
 
 std::atomic<bool> rerenderWanted{false};
 
@@ -73,7 +71,8 @@ public:
         std::thread render([&] {
             if (work == Work::quick) {
                 const std::optional<Camera> camera = movedCamera();
-                completed = !camera || renderEarlyPasses(*camera, imageFrame(), movingFinestBlock);
+                if (camera) preview_.move(*camera);
+                completed = !camera || preview_.advance() == CameraPreview::Step::finished;
             } else {
                 completed = runGlimmerRender(
                     waitForWindow, [this] { afterReading(); }, true);
@@ -154,6 +153,7 @@ private:
     }
 
     bool watching_;
+    CameraPreview preview_;
     FileWatcher watcher_;
     FileSignature ownImage_;
     bool dirty_ = false;

@@ -13,6 +13,7 @@
 #include "render/render_state.h"
 #include "util/clock.h"
 #include "util/memory_available.h"
+#include "util/report.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     hooks.rendering = progressLineRendering;
     hooks.afterWriting = [] {
         if (!windowShown) return;
-        std::printf("[calling redisplay]\n");
+        reportConsole("[calling redisplay]");
         redisplayRequested = true;
     };
     const RenderOutcome outcome = renderScene(job, hooks);

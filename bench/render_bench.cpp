@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
             return true;
         };
     }
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    // No reporter is installed: the render's console lines and warnings are
+    // dropped, and only the figures are printed.
     const RenderOutcome outcome = renderScene(job, hooks);
     if (!outcome.sceneRead) return 1;
     const double seconds = outcome.times.renderMs / 1000.0;

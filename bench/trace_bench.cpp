@@ -20,20 +20,6 @@
 
 namespace {
 
-// Runs `body` with standard output sent to /dev/null.
-template <typename F>
-void quietly(F body) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    body();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(null);
-    close(saved);
-}
-
 std::string sceneFile(const std::string& name) {
     if (name == "showcase") return std::string(GLINTBOX_SOURCE_DIR) + "/examples/scenes/showcase.scn";
     const std::string path = "/tmp/glintbox-bench-" + name + ".scn";
@@ -54,10 +40,9 @@ std::vector<Ray> rays;
 // from each primary hit, a shadow ray to every light.
 void load(const std::string& name) {
     if (loaded == name) return;
-    quietly([&] {
-        resetSceneTables();
-        readScene(sceneFile(name).c_str());
-    });
+    // No reporter is installed: the reader's lines are dropped.
+    resetSceneTables();
+    readScene(sceneFile(name).c_str());
     prepareScene();
     rays.clear();
     // Primary rays as the render loop shoots them for a grid × grid image.
@@ -116,10 +101,8 @@ void buildHierarchy(benchmark::State& state, const std::string& scene) {
 void readLargeScene(benchmark::State& state) {
     const std::string path = sceneFile("100000");
     for (auto _ : state) {
-        quietly([&] {
-            resetSceneTables();
-            readScene(path.c_str());
-        });
+        resetSceneTables();
+        readScene(path.c_str());
     }
     loaded.clear();
 }

@@ -8,7 +8,7 @@ set(GLINTBOX_FLOORS util math scene trace render)
 
 set(GLINTBOX_UTIL_SOURCES
   util/clock.cpp util/file_contents.cpp util/huge_pages.cpp util/memory_available.cpp util/paths.cpp
-  util/command_options.cpp util/printable.cpp util/safe_file.cpp util/shortest.cpp util/write_all.cpp)
+  util/command_options.cpp util/printable.cpp util/report.cpp util/safe_file.cpp util/shortest.cpp util/write_all.cpp)
 set(GLINTBOX_MATH_SOURCES
   math/vector.cpp)
 set(GLINTBOX_SCENE_SOURCES
@@ -21,7 +21,7 @@ set(GLINTBOX_TRACE_SOURCES
 set(GLINTBOX_RENDER_SOURCES
   render/render_state.cpp render/render_loop.cpp render/preview_drawing.cpp render/ppm.cpp render/image_format.cpp
   render/image_output.cpp render/console_lines.cpp render/picture_warnings.cpp render/render_driver.cpp
-  render/camera.cpp render/look_at.cpp render/camera_moves.cpp)
+  render/camera.cpp render/look_at.cpp render/camera_moves.cpp render/camera_preview.cpp)
 
 # glintbox_include_root(NAME DIRS...): a folder in the build tree holding
 # links to the named source folders only. Its path is in
@@ -36,19 +36,23 @@ function(glintbox_include_root name)
   set(GLINTBOX_INCLUDE_ROOT_${name} ${root} PARENT_SCOPE)
 endfunction()
 
-# An include that climbs out of its folder ("../") would get past the
-# include roots: configuring refuses it and names the file.
-function(glintbox_refuse_climbing_includes)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB_RECURSE files ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
-    foreach(file IN LISTS files)
-      file(STRINGS ${file} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]\\.\\./")
-      if(climbing)
-        message(FATAL_ERROR "${file}: includes a header through '../' (${climbing}); "
-                            "include it from its floor's folder, as floor/header.h")
-      endif()
-    endforeach()
-  endforeach()
+# glintbox_check_layers(TARGET FOLDER): before TARGET compiles, the sources
+# in FOLDER are checked against the floors (scripts/check-layers): an include
+# of a floor above, or through "." or "..", fails the build of that target,
+# as does a floor that prints. The check is a source of the target itself,
+# so building the target alone checks it, and it runs again whenever a
+# file of the folder changes or is added.
+function(glintbox_check_layers target folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  set(script ${PROJECT_SOURCE_DIR}/scripts/check-layers)
+  set(stamp ${PROJECT_BINARY_DIR}/layer-checks/${target}.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/layer-checks
+    COMMAND sh ${script} ${PROJECT_SOURCE_DIR} ${folder} ${stamp}
+    DEPENDS ${script} ${files}
+    COMMENT "Checking ${folder}/ against the floors"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stamp})
 endfunction()
 
 # glintbox_floors([UP_TO floor] [SUFFIX s] [OPTIONS compile options...]): one
@@ -64,6 +68,7 @@ function(glintbox_floors)
     add_library(${target} STATIC ${GLINTBOX_${upper}_SOURCES})
     target_include_directories(${target} PUBLIC ${GLINTBOX_INCLUDE_ROOT_${floor}})
     target_compile_options(${target} PRIVATE ${F_OPTIONS})
+    glintbox_check_layers(${target} ${floor})
     if(below)
       list(GET below -1 lower)
       target_link_libraries(${target} PUBLIC glintbox_${lower}${F_SUFFIX})

@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
-#include "util/clock.h"
 #include "util/printable.h"
 
-void printBanner(const char* sceneFile, const char* imageFile, int width, int height) {
-    std::printf("Raytracing from file %s into %s at [%dx%d]\n", printable(sceneFile).c_str(),
-                printable(imageFile).c_str(), width, height);
+std::string bannerLine(const char* sceneFile, const char* imageFile, int width, int height) {
+    return "Raytracing from file " + printable(sceneFile) + " into " + printable(imageFile) + " at [" +
+           std::to_string(width) + "x" + std::to_string(height) + "]";
 }
 
 std::string formatSeconds(uint32_t milliseconds) {
@@ -16,12 +15,8 @@ std::string formatSeconds(uint32_t milliseconds) {
     return text;
 }
 
-void printTimings(uint32_t started, uint32_t renderStarted, uint32_t renderEnded, uint32_t ended) {
-    std::printf("[printing time status]\n");
-    std::printf(" Completed everything including I/O in %s seconds.\n",
-                formatSeconds(elapsedMilliseconds(started, ended)).c_str());
-    std::printf(" Completed rendering in %s seconds\n",
-                formatSeconds(elapsedMilliseconds(renderStarted, renderEnded)).c_str());
-    std::printf("[exiting thread]\n");
-    std::fflush(stdout);
+std::vector<std::string> timingLines(uint32_t everythingMs, uint32_t renderingMs) {
+    return {"[printing time status]",
+            " Completed everything including I/O in " + formatSeconds(everythingMs) + " seconds.",
+            " Completed rendering in " + formatSeconds(renderingMs) + " seconds", "[exiting thread]"};
 }

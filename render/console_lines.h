@@ -2,18 +2,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The lines a render prints on standard output besides each step's bracketed
-// line.
+// The lines a render says on the console besides each step's bracketed
+// line, as text for the reporter.
 
 // "Raytracing from file SCENE into IMAGE at [WxH]", the names escaped.
-void printBanner(const char* sceneFile, const char* imageFile, int width, int height);
+std::string bannerLine(const char* sceneFile, const char* imageFile, int width, int height);
 
-// Elapsed milliseconds as the timing lines print them: seconds, a point,
+// Elapsed milliseconds as the timing lines show them: seconds, a point,
 // then the remaining milliseconds without leading zeros (1062 → "1.62").
 std::string formatSeconds(uint32_t milliseconds);
 
-// The run's last lines: "[printing time status]", the two timing lines
-// (from `started` to `ended` for everything, from `renderStarted` to
-// `renderEnded` for the rendering) and "[exiting thread]".
-void printTimings(uint32_t started, uint32_t renderStarted, uint32_t renderEnded, uint32_t ended);
+// The run's last lines: "[printing time status]", the two timing lines (all
+// of it, and the rendering alone) and "[exiting thread]".
+std::vector<std::string> timingLines(uint32_t everythingMs, uint32_t renderingMs);

@@ -1,10 +1,9 @@
 #include "render/image_output.h"
 
-#include <cstdio>
-
 #include "render/image_format.h"
 #include "render/ppm.h"
 #include "util/printable.h"
+#include "util/report.h"
 #if GLINTBOX_IMAGE_ENCODERS
 #include "render/png.h"
 #endif
@@ -38,8 +37,8 @@ std::string encode(ImageFormat format, const Frame& frame, const ImageOptions& o
 
 void reportImageNotWritten(const char* fileName, const FileWriteResult& result) {
     const std::string shown = printable(fileName);
-    if (!result.opened) std::printf("error opening file %s\n", shown.c_str());
-    std::fprintf(stderr, "%s: %s\n", shown.c_str(), result.why.c_str());
+    if (!result.opened) reportConsole("error opening file " + shown);
+    reportNote(shown + ": " + result.why);
 }
 
 bool writeImage(const char* fileName, const Frame& frame, const ImageOptions& options) {

@@ -12,8 +12,8 @@ struct ImageOptions {
 
 // Writes the picture to `fileName` in the format its name asks for (see
 // formatForName), row by row through the safe writer (util/safe_file.h). When
-// it fails, says so: "error opening file NAME" on standard output when the
-// file could not be opened, created or replaced, and why on standard error
+// it fails, reports it: "error opening file NAME" as a console line when the
+// file could not be opened, created or replaced, and why as a note
 // ("NAME: why"). Returns whether the image was written.
 bool writeImage(const char* fileName, const Frame& frame, const ImageOptions& options = {});
 

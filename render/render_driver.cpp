@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdio>
 
 #include "render/console_lines.h"
 #include "render/image_output.h"
@@ -12,24 +11,21 @@
 #include "scene/file_lookup.h"
 #include "scene/scene_reader.h"
 #include "trace/prepare.h"
-#include "util/clock.h"
 #include "util/printable.h"
+#include "util/report.h"
 
 namespace {
 
-// Milliseconds between two readings of the steady clock.
-class Stopwatch {
-public:
-    double lap() {
-        const auto now = std::chrono::steady_clock::now();
-        const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
-        last_ = now;
-        return ms;
-    }
+using Instant = std::chrono::steady_clock::time_point;
 
-private:
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
+Instant now() { return std::chrono::steady_clock::now(); }
+
+double milliseconds(Instant from, Instant to) { return std::chrono::duration<double, std::milli>(to - from).count(); }
+
+// Whole milliseconds, as the timing lines count them.
+uint32_t wholeMilliseconds(Instant from, Instant to) {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
 
 bool existingRegularFile(const char* name) {
     struct stat info;
@@ -39,23 +35,23 @@ bool existingRegularFile(const char* name) {
 }  // namespace
 
 RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
+    // One clock for the stages and the timing lines: read, prepare and
+    // render, write.
     RenderOutcome outcome;
-    Stopwatch watch;
-    const uint32_t t0 = millisecondClock();
-    std::printf("[reading data]\n");
+    const Instant started = now();
+    reportConsole("[reading data]");
     outcome.sceneRead = readScene(job.sceneFile, job.workers);
     warnIfStretched(job.sceneFile, imageWidth, imageHeight);
     if (job.imageFile != nullptr) warnIfReadingItsOwnImage(job.sceneFile, job.imageFile, sceneFilesLookedAt());
-    outcome.times.readMs = watch.lap();
+    const Instant read = now();
     if (hooks.afterReading) hooks.afterReading();
 
-    const uint32_t t1 = millisecondClock();
-    std::printf("[raytracing]\n");
-    std::fflush(stdout);
+    const Instant renderStarted = now();
+    reportConsole("[raytracing]");
     if (hooks.rendering) hooks.rendering(true);
-    watch.lap();
+    const Instant preparing = now();
     if (job.prepare) prepareScene(job.workers);
-    outcome.times.prepareMs = watch.lap();
+    const Instant prepared = now();
     renderWorkers = job.workers;
     resetTraceCounts();
     observeRows(hooks.rowFinished);
@@ -63,28 +59,35 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     const bool complete =
         hooks.passes ? hooks.passes() : renderImage(handMoved ? *handMoved : sceneCamera(), imageFrame());
     observeRows(nullptr);
-    outcome.times.renderMs = watch.lap();
+    const Instant rendered = now();
+    outcome.times.readMs = milliseconds(started, read);
+    outcome.times.prepareMs = milliseconds(preparing, prepared);
+    outcome.times.renderMs = milliseconds(prepared, rendered);
     if (hooks.rendering) hooks.rendering(false);
     if (!complete) return outcome;
     outcome.complete = true;
     outcome.counts = traceCounts();
     warnIfShadowedFromBeyond(job.sceneFile, outcome.counts);
 
-    const uint32_t t2 = millisecondClock();
-    std::printf("[writing output]\n");
+    const Instant writing = now();
+    reportConsole("[writing output]");
     premultiplyFrame();
     if (job.imageFile != nullptr) {
         if (!sceneFileOpened() && existingRegularFile(job.imageFile)) {
-            std::fprintf(stderr, "%s: not written: the scene could not be read, so the existing file is kept\n",
-                         printable(job.imageFile).c_str());
+            reportNote(printable(job.imageFile) +
+                       ": not written: the scene could not be read, so the existing file is kept");
         } else {
             outcome.imageWritten = writeImage(job.imageFile, imageFrame(), job.image);
         }
     }
-    outcome.times.writeMs = watch.lap();
+    const Instant written = now();
+    outcome.times.writeMs = milliseconds(writing, written);
     if (hooks.afterWriting) hooks.afterWriting();
 
-    const uint32_t t3 = millisecondClock();
-    printTimings(t0, t1, t2, t3);
+    const Instant ended = now();
+    for (const std::string& line :
+         timingLines(wholeMilliseconds(started, ended), wholeMilliseconds(renderStarted, writing))) {
+        reportConsole(line);
+    }
     return outcome;
 }

@@ -10,8 +10,9 @@
 // One render of a scene file into an image file, as every front end makes it
 // (glimmer in batch mode, in its window and under --watch, the web page, the
 // benchmarks): read the scene, prepare the tracer, render, premultiply, write
-// the image, print the timings. Each step prints its bracketed line on
-// standard output; the image size is imageWidth × imageHeight.
+// the image, say the timings. Each step's bracketed line, the warnings and
+// the timing lines go to the reporter the front end installed (util/report.h);
+// the image size is imageWidth × imageHeight.
 
 struct RenderJob {
     const char* sceneFile = nullptr;
@@ -55,7 +56,7 @@ struct RenderTimes {
 
 struct RenderOutcome {
     // False when the render was stopped (requestTraceStop) before it was
-    // complete: nothing is written then, and no timings are printed.
+    // complete: nothing is written then, and no timing lines are said.
     bool complete = false;
     bool sceneRead = false;
     bool imageWritten = false;
@@ -67,5 +68,5 @@ struct RenderOutcome {
 
 // Runs the steps. A scene file that cannot be opened (a mistyped name) never
 // replaces an existing image: without a scene, an existing regular file is
-// kept and said so on standard error.
+// kept and said so.
 RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks = {});

@@ -14,6 +14,7 @@
 #include "scene/texture_decoders.h"
 #include "util/file_contents.h"
 #include "util/printable.h"
+#include "util/report.h"
 
 namespace {
 
@@ -500,7 +501,7 @@ DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget) 
     }
     if (fd >= 0) close(fd);
     if (result.status != BitmapStatus::ok) {
-        std::fprintf(stderr, "Error: %s\n", bitmapMessage(result.status, fileName).c_str());
+        reportNote("Error: " + bitmapMessage(result.status, fileName));
     }
     return result;
 }

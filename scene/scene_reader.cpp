@@ -22,6 +22,7 @@
 #include "scene/texture_table.h"
 #include "util/file_contents.h"
 #include "util/printable.h"
+#include "util/report.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ private:
 };
 
 void SceneReader::diagnose(size_t pos, const std::string& message) {
-    std::fprintf(stderr, "%s:%d: %s\n", shownName_.c_str(), lines_.lineAt(pos), message.c_str());
+    reportNote(shownName_ + ":" + std::to_string(lines_.lineAt(pos)) + ": " + message);
 }
 
 void SceneReader::mismatch(const StatementValues& values, StatementValues::Names names, const Scanner::Match& m) {
@@ -202,7 +203,7 @@ bool SceneReader::readStatements(ReadingInParts* ahead) {
             statement(*st);
             if (st->form != Form::comment && !statementReported_) warnOfSkippedText(*st);
         } else {
-            std::printf("unrecognized keyword %s\n", printable(word).c_str());
+            reportConsole("unrecognized keyword " + printable(word));
             diagnose(statementStart_, "unrecognized keyword '" + shortened(word) + "': reading stops here");
             shared_.stopped = true;
         }
@@ -475,7 +476,9 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
         SceneReader reader(text, size, sourceName, state);
         complete = reader.readStatements(ahead.active() ? &ahead : nullptr);
     }
-    if (complete) std::printf("Read %d objects; %d lights\n", objectCount, lightCount);
+    if (complete) {
+        reportConsole("Read " + std::to_string(objectCount) + " objects; " + std::to_string(lightCount) + " lights");
+    }
     warnAboutThePicture(state.facts, printable(sourceName));
     imagePlace = state.facts.image;
     return complete && !state.includeFailed;
@@ -516,16 +519,16 @@ bool readScene(const char* fileName, int workers) {
     sceneOpened = read == FileRead::ok;
     if (read != FileRead::ok) {
         const std::string shown = printable(fileName);
-        std::printf("error opening file %s\n", shown.c_str());
+        reportConsole("error opening file " + shown);
         switch (read) {
         case FileRead::tooLarge:
-            std::fprintf(stderr, "%s: cannot read: larger than %zu MiB\n", shown.c_str(), maxSceneInputBytes >> 20);
+            reportNote(shown + ": cannot read: larger than " + std::to_string(maxSceneInputBytes >> 20) + " MiB");
             break;
         case FileRead::readError:
-            std::fprintf(stderr, "%s: cannot read: %s\n", shown.c_str(), problem.c_str());
+            reportNote(shown + ": cannot read: " + problem);
             break;
         default:
-            std::fprintf(stderr, "%s: cannot open: %s\n", shown.c_str(), problem.c_str());
+            reportNote(shown + ": cannot open: " + problem);
             break;
         }
         return false;

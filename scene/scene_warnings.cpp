@@ -1,14 +1,13 @@
 #include "scene/scene_warnings.h"
 
-#include <cstdio>
-
 #include "scene/scene_tables.h"
+#include "util/report.h"
 
 void warnAt(const Place& place, const std::string& sceneShown, const std::string& message) {
     if (place.line > 0) {
-        std::fprintf(stderr, "%s:%d: warning: %s\n", place.file.c_str(), place.line, message.c_str());
+        reportNote(place.file + ":" + std::to_string(place.line) + ": warning: " + message);
     } else {
-        std::fprintf(stderr, "%s: warning: %s\n", sceneShown.c_str(), message.c_str());
+        reportNote(sceneShown + ": warning: " + message);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "scene/bitmap.h"
+#include "util/report.h"
 
 TextureTable textures;
 
@@ -30,7 +31,7 @@ void TextureTable::clear() {
 TextureLoad TextureTable::load(const char* fileName) {
     TextureLoad result;
     if (count == maxTextures) {
-        std::fputs("Error, too many textures\n", stderr);
+        reportNote("Error, too many textures");
         result.tableFull = true;
         result.problem = "all " + std::to_string(maxTextures) + " texture slots are in use";
         return result;

@@ -18,8 +18,24 @@
 #include "render/render_state.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
+#include "util/report.h"
 
 namespace {
+
+// The unit tests see the floors' lines where glimmer prints them: the
+// console lines on standard output, the notes on standard error.
+class PrintingReporter final : public Reporter {
+public:
+    void line(ReportKind kind, const std::string& text) override {
+        std::FILE* stream = kind == ReportKind::console ? stdout : stderr;
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fputc('\n', stream);
+        std::fflush(stream);
+    }
+};
+
+PrintingReporter printingReporter;
+[[maybe_unused]] const bool printingInstalled = (setReporter(&printingReporter), true);
 
 void expectComponent(const char* name, double actual, double expected, double tolerance) {
     if (tolerance < 0) {

@@ -48,10 +48,13 @@ std::string finalPath(const char* name) {
     return path;
 }
 
+std::atomic<bool> stdoutUnused{false};
+
 // The standard stream (STDOUT_FILENO or STDERR_FILENO) that writes to this
 // file, or -1.
 int standardStreamTo(const struct stat& info) {
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (fd == STDOUT_FILENO && stdoutUnused.load()) continue;
         struct stat stream;
         if (fstat(fd, &stream) == 0 && sameFile(stream, info)) return fd;
     }
@@ -137,7 +140,7 @@ void SafeFileWriter::open(const char* fileName) {
     // Replacing the file our own output goes to would cut that output off:
     // write after what it holds so far.
     if (const int stream = standardStreamTo(info); stream >= 0) {
-        std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
+        std::fflush(nullptr);
         fd_ = stream;
         mode_ = Mode::stream;
         return;
@@ -210,6 +213,8 @@ bool SafeFileWriter::write(const void* data, size_t size) {
 // whole (see deferSignalDuringWrite); the file is cut to the new size at the
 // end. Safe against a full disk and caught signals; not against SIGKILL or
 // I/O errors.
+void standardOutputUnused() { stdoutUnused = true; }
+
 FileWriteResult SafeFileWriter::finishInPlace() {
     const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {

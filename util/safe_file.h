@@ -31,6 +31,11 @@ struct FileWriteResult {
     std::string why;
 };
 
+// Our own output no longer goes to standard output (glimmer moves its
+// console lines to standard error when the image is that file): from now on
+// the file standard output is sent to is replaced like any other.
+void standardOutputUnused();
+
 // Writes a file's new contents piece by piece: open, write, finish. A
 // writer that is destroyed unfinished removes its temporary file.
 class SafeFileWriter : public ByteSink {

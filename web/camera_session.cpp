@@ -12,8 +12,8 @@
 
 #include "render/camera.h"
 #include "render/camera_moves.h"
+#include "render/camera_preview.h"
 #include "render/preview_drawing.h"
-#include "render/render_loop.h"
 #include "render/render_state.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
@@ -23,6 +23,7 @@
 namespace {
 
 Camera current;
+CameraPreview preview;
 Camera dragStart;
 Vector target;
 std::string statements;
@@ -83,11 +84,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* glintbox_camera_statements() {
 }
 
 // A new picture through the camera now: black, its first pass to come.
-extern "C" EMSCRIPTEN_KEEPALIVE void glintbox_camera_restart() { restartRender(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void glintbox_camera_restart() { preview.move(current); }
 
-// Rows [first, end) of the pass of this block size.
-extern "C" EMSCRIPTEN_KEEPALIVE void glintbox_camera_rows(int block, int first, int end) {
-    renderPassRows(current, imageFrame(), block, first, end);
+// The next `rows` rows of the early passes: 0 while the pass goes on, 1 when
+// a pass is complete (a moment for glintbox_camera_preview), 2 when the last
+// one is.
+extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_camera_advance(int rows) {
+    switch (preview.advance(rows)) {
+    case CameraPreview::Step::working:
+        return 0;
+    case CameraPreview::Step::passDone:
+        return 1;
+    default:
+        return 2;
+    }
 }
 
 // Hands the page the preview as it stands.

@@ -1,15 +1,16 @@
 // The WebAssembly entry: glimmer's batch run over the same core, called by
 // the page's render worker. The scene and its files live in the module's
 // memory file system; the image is written there as the PPM glimmer writes,
-// and the console lines go to the module's print hooks as glimmer prints
-// them. While it renders, the preview is drawn as the window draws it and
+// and the lines glimmer would print are collected for the page's lists
+// (glintbox_lines). While it renders, the preview is drawn as the window draws it and
 // handed to the page.
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "render/console_lines.h"
@@ -18,6 +19,7 @@
 #include "render/render_state.h"
 #include "scene/scene_tables.h"
 #include "trace/trace.h"
+#include "util/report.h"
 
 namespace {
 
@@ -26,6 +28,33 @@ constexpr double previewIntervalMs = 100;
 
 std::vector<unsigned char> preview;
 double lastPreview = 0;
+
+// The page's reporter: the render's lines, kept for the page's console and
+// diagnostics lists (the render's workers may report too).
+class LineCollector final : public Reporter {
+public:
+    void line(ReportKind kind, const std::string& text) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        (kind == ReportKind::console ? console_ : notes_) += text + "\n";
+    }
+    void clear() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        console_.clear();
+        notes_.clear();
+    }
+    // The lines of one kind, each ended by a newline.
+    const std::string& lines(ReportKind kind) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return kind == ReportKind::console ? console_ : notes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string console_;
+    std::string notes_;
+};
+
+LineCollector collected;
 
 EM_JS(void, showPreview, (const unsigned char* rgba, int width, int height),
       { Module.onPreview(HEAPU8.slice(rgba, rgba + width * height * 4), width, height); });
@@ -52,15 +81,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     // The memory file system starts with a umask that leaves new files
     // unreadable; give it a desktop's.
     umask(022);
+    collected.clear();
+    setReporter(&collected);
     resetSceneTables();
     resetRenderState();
     if (!setImageSize(width, height)) {
-        std::fprintf(stderr, "size %dx%d refused: no memory for a picture that large\n", width, height);
+        reportNote("size " + std::to_string(width) + "x" + std::to_string(height) +
+                   " refused: no memory for a picture that large");
         return 2;
     }
     drawSmoothTriangles = smooth != 0;
     boundedShadows = bounded != 0;
-    printBanner(sceneName, imageName, width, height);
+    reportConsole(bannerLine(sceneName, imageName, width, height));
     RenderJob job;
     job.sceneFile = sceneName;
     job.imageFile = imageName;
@@ -71,6 +103,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     };
     hooks.rowFinished = maybeDraw;
     const RenderOutcome outcome = renderScene(job, hooks);
-    std::fflush(stderr);
     return outcome.exitStatus();
+}
+
+// The last render's lines, each ended by a newline: its console lines
+// (kind 0), or its diagnostics and warnings (kind 1).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* glintbox_lines(int kind) {
+    return collected.lines(kind == 0 ? ReportKind::console : ReportKind::note).c_str();
 }

@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -144,12 +143,11 @@ TEST_F(WatchTest, AChangeStopsTheRenderUnderWay) {
     size_ = "200";
     startWatching(size_ + " scene.scn out.ppm");
     ASSERT_TRUE(glimmer_->awaitLine("[raytracing]"));
-    const auto saved = std::chrono::steady_clock::now();
     saveByRename("scene.scn", smallScene());
-    // The new render of the small scene follows within seconds, although
-    // the box would take minutes.
+    // The new render of the small scene follows, and the box's (which
+    // would take minutes) never completed: the small scene's is the only one.
     expectFollows("the small scene after the box");
-    EXPECT_LT(std::chrono::steady_clock::now() - saved, std::chrono::seconds(15));
+    EXPECT_EQ(renders(), 1) << glimmer_->output();
     EXPECT_NE(glimmer_->errors().find("render stopped; rendering again"), std::string::npos);
 }
 

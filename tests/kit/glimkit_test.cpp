@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -306,9 +305,9 @@ TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorPart);
-        const auto start = std::chrono::steady_clock::now();
         const KitRun r = runKit(c.args);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        // Refused for what it is, never by the import's time limit.
+        EXPECT_EQ(r.errors.find("took too long"), std::string::npos) << r.errors;
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.errors.find(c.errorPart), std::string::npos) << r.errors;
@@ -474,12 +473,12 @@ TEST_F(GlimkitTest, AnOversizedModelCostsLittle) {
     // The peak is measured from here on.
     writeFile("/proc/self/clear_refs", "5");
     const long before = kilobytes("VmRSS:");
-    const auto start = std::chrono::steady_clock::now();
     const KitRun r = runKit({"mesh", file});
     EXPECT_EQ(r.status, 1);
+    // Refused as it is counted, not by the import's time limit.
     EXPECT_NE(r.errors.find("the model has at least 100001 triangles"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("took too long"), std::string::npos) << r.errors;
     EXPECT_LT(kilobytes("VmHWM:") - before, 1024) << "kB more than before";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // Output refusals name what the target is.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,58 @@ TEST_F(RenderLoopTest, PassCountsAtThreeHundred) {
     EXPECT_FALSE(passComputes(4, 8, 8));
     EXPECT_TRUE(passComputes(1, 1, 2));
     EXPECT_FALSE(passComputes(1, 2, 2));
+}
+
+// The anti-aliasing pass's rule: a pixel is rendered again when any of its
+// up to eight neighbours (the picture's edge cuts them off) holds another
+// colour or weight; pixels two steps away do not count.
+TEST(AntialiasingRule, WhichNeighboursAreCompared) {
+    constexpr int width = 5, height = 4;
+    struct Case {
+        int x, y;            // the pixel asked about
+        int otherX, otherY;  // the one pixel that differs
+        Color other;
+        bool differs;
+    };
+    const Color red(1, 0, 0, 1), halfWeight(0.5, 0.5, 0.5, 0.5);
+    const Case cases[] = {
+        // Each of the eight neighbours of (2, 1), and the pixel itself.
+        {2, 1, 1, 0, red, true},
+        {2, 1, 2, 0, red, true},
+        {2, 1, 3, 0, red, true},
+        {2, 1, 1, 1, red, true},
+        {2, 1, 3, 1, red, true},
+        {2, 1, 1, 2, red, true},
+        {2, 1, 2, 2, red, true},
+        {2, 1, 3, 2, red, true},
+        {2, 1, 2, 1, red, true},
+        // Two steps away, in every direction: not a neighbour.
+        {2, 1, 0, 1, red, false},
+        {2, 1, 4, 1, red, false},
+        {2, 1, 2, 3, red, false},
+        {2, 1, 0, 3, red, false},
+        {2, 1, 4, 3, red, false},
+        // The weight alone differs.
+        {2, 1, 3, 2, halfWeight, true},
+        // At the corners and edges, only the neighbours inside the picture.
+        {0, 0, 1, 1, red, true},
+        {0, 0, 2, 0, red, false},
+        {0, 0, 0, 2, red, false},
+        {4, 3, 3, 2, red, true},
+        {4, 3, 2, 3, red, false},
+        {4, 0, 3, 1, red, true},
+        {0, 3, 1, 2, red, true},
+        {4, 1, 0, 1, red, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) + "), other (" +
+                     std::to_string(c.otherX) + ", " + std::to_string(c.otherY) + ")");
+        std::vector<Color> pixels(width * height, Color(0.25, 0.5, 0.75, 1));
+        std::vector<std::atomic<uint16_t>> rays(width * height);
+        const Frame frame{pixels.data(), rays.data(), height, width, height};
+        storePixel(frame, c.otherX, c.otherY, c.other);
+        EXPECT_EQ(differsFromNeighbours(frame, c.x, c.y), c.differs);
+    }
 }
 
 TEST_F(RenderLoopTest, EveryPixelOnceAndAUniformImageGetsNoAntialiasing) {

@@ -12,8 +12,6 @@ importScripts("glintbox.js", "scene-files.js");
 
 // Rows rendered between two looks at the event loop.
 const sliceRows = 16;
-// While the camera moves: the passes of these block sizes.
-const movingPasses = [8, 4];
 
 const ready = createGlintbox({
   print: () => {},
@@ -23,7 +21,6 @@ const ready = createGlintbox({
 });
 
 let moves = 0; // counts the messages: a render sees when a newer one came
-let height = 0;
 
 // Another turn of the event loop, without the delay a timer adds.
 function yieldToEvents() {
@@ -34,15 +31,16 @@ function yieldToEvents() {
   });
 }
 
+// The early passes through the moved camera, a slice at a time, the
+// preview shown after each pass.
 async function renderMoved(module, move) {
   module._glintbox_camera_restart();
-  for (const block of movingPasses) {
-    for (let row = 0; row < height; row += sliceRows) {
-      module._glintbox_camera_rows(block, row, row + sliceRows);
-      await yieldToEvents();
-      if (move !== moves) return;
-    }
-    module._glintbox_camera_preview();
+  for (;;) {
+    const step = module._glintbox_camera_advance(sliceRows);
+    if (step !== 0) module._glintbox_camera_preview();
+    if (step === 2) return;
+    await yieldToEvents();
+    if (move !== moves) return;
   }
 }
 
@@ -56,7 +54,6 @@ onmessage = async (event) => {
   const move = ++moves;
   switch (m.type) {
     case "open": {
-      height = m.height;
       try {
         const written = placeJob(module.FS, m);
         const read = module.ccall(

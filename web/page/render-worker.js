@@ -15,7 +15,9 @@ let err = [];
 
 function load() {
   return createGlintbox({
-    print: (line) => out.push(line),
+    // The render's lines come from glintbox_lines; these catch only what
+    // the runtime itself says (an abort, say).
+    print: (line) => err.push(line),
     printErr: (line) => err.push(line),
     onPreview: (rgba, width, height) => postMessage({ type: "preview", rgba, width, height }, [rgba.buffer]),
     // The threads' workers load the same script; in a worker it cannot find
@@ -38,6 +40,9 @@ function render(module, job) {
     ["string", "string", "number", "number", "number", "number", "number"],
     [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, job.boundedShadows ? 1 : 0, threads || 1],
   );
+  const lines = (kind) => module.UTF8ToString(module._glintbox_lines(kind)).split("\n").slice(0, -1);
+  out.push(...lines(0));
+  err.unshift(...lines(1));
   let image = new Uint8Array(0);
   try {
     image = FS.readFile(imageName);
