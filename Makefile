@@ -74,13 +74,15 @@ web-test: web
 	node tests/web/page_test.mjs
 	node tests/web/work_test.mjs
 
-# The sources as clang-format writes them (Debian 12's clang-format 14), and
-# every folder within its floors (each build checks its own too).
+# The sources as clang-format writes them (Debian 12's clang-format 14),
+# every folder within its floors (each build checks its own too), and the
+# page's modules as ESLint and Prettier want them.
 format-check:
 	@scripts/install-deps test
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 	for folder in util math scene trace render app kit web bench tests fuzz; do \
 	    scripts/check-layers . $$folder || exit 1; done
+	cd web && npm ci --no-audit --no-fund --loglevel=error && npx eslint . && npx prettier --check .
 
 bench: release
 	scripts/bench

@@ -2,11 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <set>
+
 #include "util/paths.h"
 
 namespace {
 
 std::vector<std::string> lookedAt;
+std::vector<std::string> named;
+std::set<std::string> namedOnce;
+
+void noteNamed(const std::string& name) {
+    if (namedOnce.insert(name).second) named.push_back(name);
+}
 
 bool exists(const std::string& path) {
     struct stat info;
@@ -16,6 +24,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::string findTexture(const std::string& namingFile, const std::string& name) {
+    noteNamed(name);
     lookedAt.push_back(name);
     const std::string beside = besideFile(namingFile, name);
     if (beside == name) return name;
@@ -25,6 +34,7 @@ std::string findTexture(const std::string& namingFile, const std::string& name) 
 }
 
 std::string findInclude(const std::string& namingFile, const std::string& name) {
+    noteNamed(name);
     std::string path = besideFile(namingFile, name);
     lookedAt.push_back(path);
     return path;
@@ -32,7 +42,11 @@ std::string findInclude(const std::string& namingFile, const std::string& name) 
 
 void startLookingFor(const char* sceneFile) {
     lookedAt.clear();
+    named.clear();
+    namedOnce.clear();
     if (sceneFile != nullptr) lookedAt.emplace_back(sceneFile);
 }
 
 const std::vector<std::string>& sceneFilesLookedAt() { return lookedAt; }
+
+const std::vector<std::string>& sceneFilesNamed() { return named; }

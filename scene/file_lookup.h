@@ -23,3 +23,8 @@ void startLookingFor(const char* sceneFile);
 
 // Every path looked at or for since the last startLookingFor.
 const std::vector<std::string>& sceneFilesLookedAt();
+
+// Every texture and include name the scene and its includes gave since the
+// last startLookingFor, as written, each once (the page places the files
+// they name).
+const std::vector<std::string>& sceneFilesNamed();

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "render/console_lines.h"
+#include "render/ppm.h"
 #include "render/preview_drawing.h"
 #include "render/render_driver.h"
 #include "render/render_state.h"
+#include "scene/file_lookup.h"
+#include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
 #include "trace/trace.h"
 #include "util/report.h"
@@ -110,4 +113,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
 // (kind 0), or its diagnostics and warnings (kind 1).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* glintbox_lines(int kind) {
     return collected.lines(kind == 0 ? ReportKind::console : ReportKind::note).c_str();
+}
+
+// The texture and include names `sceneName` gives (its includes' too, as
+// far as they are placed), as written, each ended by a newline: the scene is
+// read quietly with the files placed so far. The page places the files these
+// name and asks again, until no new name comes.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* glintbox_named_files(const char* sceneName) {
+    static std::string names;
+    setReporter(nullptr);
+    resetSceneTables();
+    readScene(sceneName);
+    names.clear();
+    for (const std::string& name : sceneFilesNamed()) names += name + "\n";
+    resetSceneTables();
+    return names.c_str();
+}
+
+// The finished picture of the last render as RGBA bytes, row by row from the
+// top, each channel the sample the PPM file holds: what the page's canvas
+// shows, without reading the PPM's text. Its length is width × height × 4.
+extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* glintbox_frame_rgba() {
+    static std::vector<unsigned char> rgba;
+    const Frame frame = imageFrame();
+    rgba.assign(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4, 255);
+    size_t i = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x, i += 4) {
+            const Color p = loadPixel(frame, x, y);
+            rgba[i] = static_cast<unsigned char>(ppmSample(p.r));
+            rgba[i + 1] = static_cast<unsigned char>(ppmSample(p.g));
+            rgba[i + 2] = static_cast<unsigned char>(ppmSample(p.b));
+        }
+    }
+    return rgba.data();
 }

@@ -38,19 +38,22 @@ try {
     runs.push({ scene: `tests/e2e/golden/${name}` });
   }
   runs.push({ scene: "examples/scenes/room.scn", options: { boundedShadows: true }, args: ["--bounded-shadows"] });
+  // Files named as the scene names them, folders and all.
+  runs.push({ scene: "examples/scenes/shapes.scn", asWritten: true });
   // A folder below the work folder: "../textures" stays inside it.
   const folder = path.join(work, "scenes");
   fs.mkdirSync(folder);
-  for (const { scene, options = {}, args = [] } of runs) {
+  for (const { scene, options = {}, args = [], asWritten = false } of runs) {
     const name = path.basename(scene);
     const text = fs.readFileSync(path.join(root, scene), "utf8");
-    // The files it names: given to the page by their plain names, and put
-    // where the scene names them for glimmer.
+    // The files it names: given to the page by their plain names (or as
+    // the scene writes them), and put where the scene names them for
+    // glimmer.
     const files = {};
     for (const m of text.matchAll(/(?:^|\s)(?:texture|include)\s+(?:\{\s+)?(\S+)/g)) {
       const file = path.join(root, path.dirname(scene), m[1]);
       if (!fs.existsSync(file)) continue;
-      files[path.basename(m[1])] = fs.readFileSync(file).toString("base64");
+      files[asWritten ? m[1] : path.basename(m[1])] = fs.readFileSync(file).toString("base64");
       fs.mkdirSync(path.dirname(path.join(folder, m[1])), { recursive: true });
       fs.copyFileSync(file, path.join(folder, m[1]));
     }
@@ -76,7 +79,9 @@ try {
       return { image: btoa(binary), console: r.console, status: r.status };
     }, { text, name, files, size, options });
     const pageBytes = Buffer.from(result.image, "base64");
-    check(pageBytes.equals(nativeBytes), `${scene}: the page writes the native bytes`,
+    const what = asWritten ? `${scene} (its files named as written)` : scene;
+    check(asWritten ? Object.keys(files).some((n) => n.includes("/")) : true, `${what}: a file named with a folder`);
+    check(pageBytes.equals(nativeBytes), `${what}: the page writes the native bytes`,
           `${pageBytes.length} bytes against ${nativeBytes.length}`);
     check(masked(result.console) === masked(nativeOut.trimEnd().split("\n")), `${scene}: the console lines`,
           masked(result.console) + "\n---\n" + masked(nativeOut.trimEnd().split("\n")));

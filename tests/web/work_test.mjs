@@ -43,7 +43,16 @@ try {
     await page.waitForFunction(async () => {
       const work = JSON.parse(localStorage.getItem("glintbox.work") || "{}");
       return work.scene?.includes("# kept across reloads") && work.size === "64" && work.smooth &&
-             (await keptFiles()).has("kept.bmp");
+             (await new Promise((resolve) => {
+               // The page keeps its files in IndexedDB, store "files".
+               const request = indexedDB.open("glintbox", 1);
+               request.onerror = () => resolve(false);
+               request.onsuccess = () => {
+                 const get = request.result.transaction("files").objectStore("files").get("kept.bmp");
+                 get.onsuccess = () => resolve(get.result !== undefined);
+                 get.onerror = () => resolve(false);
+               };
+             }));
     }, null, { timeout: 10000 });
     const edited = await sceneText(page);
     await page.reload();
@@ -167,6 +176,29 @@ try {
             `a link with ${what}: refused with a message, the default example shown`, notice);
       await page.close();
     }
+    // With work kept, a refused link starts the page with that work, every
+    // time, and says why.
+    {
+      const context = await browser.newContext();
+      const first = await context.newPage();
+      await first.goto(server.url);
+      await ready(first);
+      const kept = "# the work kept\n" + scene;
+      await first.evaluate((text) => window.glintbox.setScene(text), kept);
+      await first.waitForFunction(() => (localStorage.getItem("glintbox.work") || "").includes("the work kept"));
+      await first.close();
+      for (const attempt of [1, 2]) {
+        const page = await context.newPage();
+        page.on("pageerror", (e) => check(false, "no page error", String(e)));
+        await page.goto(server.url + link("{scene"));
+        await ready(page);
+        const notice = await page.evaluate(() => document.getElementById("notice").textContent);
+        check(notice.startsWith("This link could not be opened: ") && (await sceneText(page)) === kept,
+              `a refused link, with work kept (${attempt}): the work shown, the refusal said`, notice);
+        await page.close();
+      }
+      await context.close();
+    }
     // A plain name that objects inherit is a name like any other.
     const page = await freshPage(server.url + link(`{"scene": "${scene}texture { constructor }\\n", ` +
                                                   `"files": {"constructor": "SGk="}}`));
@@ -187,7 +219,9 @@ try {
         "a file that is null": [scene, { files: { a: null } }],
         "a file named .": [scene, { files: { ".": bytes } }],
         "a file named ''": [scene, { files: { "": bytes } }],
-        "a file named with a /": [scene, { files: { "../../dev/stdout": bytes } }],
+        "a file named absolutely": [scene, { files: { "/dev/stdout": bytes } }],
+        "a file name that climbs out of the job": [scene, { files: { "../../../../../../dev/stdout": bytes } }],
+        "a file name with an empty part": [scene, { files: { "textures//a.bmp": bytes } }],
         "a scene named .": [scene, { name: "." }],
         "files that are an array": [scene, { files: [bytes] }],
         "a size of 0": [scene, { size: 0 }],

@@ -3,7 +3,10 @@
 // a Web Worker (render-worker.js) over the WebAssembly build of the core.
 // The user's work is kept in the browser (storage.js); what comes from
 // links and scripts is checked first (untrusted.js).
-"use strict";
+import { setUpCameraGestures } from "./camera.js";
+import { create as createEditor } from "./editor.js";
+import { keepFiles, keepWork, keptFiles, keptWork } from "./storage.js";
+import { inflateLink, renderArguments, sharedState } from "./untrusted.js";
 
 const pause = 600; // ms of quiet typing before a new render
 const keepPause = 300; // ms of quiet before the work is kept
@@ -27,24 +30,6 @@ function parseSize(size) {
   return ok(w) && ok(h) && w * h <= maxPixels ? [w, h] : null;
 }
 
-// The files a scene names (textures, includes, also those named by the
-// files it includes), as [name as the scene writes it, bytes] pairs: each
-// found in `files` (a Map of plain names) by its last part.
-function filesFor(scene, files) {
-  const named = new Map();
-  const texts = [scene];
-  while (texts.length > 0) {
-    for (const m of texts.pop().matchAll(/(?:^|\s)(texture|include)\s+(?:\{\s+)?(\S+)/g)) {
-      const [, keyword, name] = m;
-      const bytes = files.get(name.split("/").pop());
-      if (!bytes || named.has(name)) continue;
-      named.set(name, bytes);
-      if (keyword === "include") texts.push(new TextDecoder().decode(bytes));
-    }
-  }
-  return [...named];
-}
-
 // Threads need a cross-origin isolated page (COOP and COEP headers).
 const workerScript = self.crossOriginIsolated ? "render-worker.js?threads" : "render-worker.js";
 // A worker started ahead of time, its WebAssembly already loaded: each
@@ -57,17 +42,29 @@ function takeWorker() {
   return worker;
 }
 
-// Starts a render of `job` ({scene, name, width, height, files as pairs,
-// smooth, boundedShadows}) in a fresh worker; onPreview gets the passes as
-// they come. The promise always settles: a worker that fails gives a result
-// of status 1 with its error among the diagnostics.
+// Starts a render of `job` ({scene, name, width, height, files: a Map of
+// names to bytes, smooth, boundedShadows}) in a fresh worker; onPreview gets
+// the passes as they come. The result (see render-worker.js) has the
+// finished picture as RGBA bytes and the PPM file. The promise always
+// settles: a worker that fails gives a result of status 1 with its error
+// among the diagnostics.
 function startRender(job, onPreview) {
   const worker = takeWorker();
   const done = new Promise((resolve) => {
     const failed = (message) => {
       worker.terminate();
-      resolve({ image: new Uint8Array(0), console: [], diagnostics: ["the page's renderer failed: " + message],
-                status: 1, workers: 1 });
+      resolve({
+        rgba: new Uint8Array(0),
+        image: new Uint8Array(0),
+        width: job.width,
+        height: job.height,
+        console: [],
+        diagnostics: ["the page's renderer failed: " + message],
+        named: [],
+        placed: [],
+        status: 1,
+        workers: 1,
+      });
     };
     worker.onmessage = (e) => {
       if (e.data.type === "preview") {
@@ -75,8 +72,7 @@ function startRender(job, onPreview) {
         return;
       }
       worker.terminate();
-      const { image, console, diagnostics, status, workers } = e.data;
-      resolve({ image, console, diagnostics, status, workers });
+      resolve(e.data);
     };
     worker.onerror = (e) => {
       e.preventDefault();
@@ -94,6 +90,8 @@ function startRender(job, onPreview) {
 
 // The scripting API: the PPM bytes glimmer writes, the lines it prints.
 // Arguments that are not what it takes reject with an Error saying why.
+// Files may be named as the scene names them, folders and all
+// ("../textures/tiles.bmp"), or by their plain names.
 window.glintbox = {
   render: (sceneText, options) => {
     let args;
@@ -109,26 +107,19 @@ window.glintbox = {
       name: args.name,
       width: size[0],
       height: size[1],
-      files: filesFor(sceneText, args.files),
+      files: args.files,
       smooth: args.smooth,
       boundedShadows: args.boundedShadows,
     };
-    return startRender(job, null).done;
+    return startRender(job, null).done.then(({ image, console, diagnostics, status, workers }) => ({
+      image,
+      console,
+      diagnostics,
+      status,
+      workers,
+    }));
   },
 };
-
-// A plain PPM ("P3") decoded to RGBA.
-function decodePPM(bytes) {
-  const text = new TextDecoder().decode(bytes);
-  const tokens = text.replace(/#[^\n]*/g, " ").trim().split(/\s+/);
-  const width = Number(tokens[1]);
-  const height = Number(tokens[2]);
-  const rgba = new Uint8ClampedArray(width * height * 4);
-  for (let i = 0, t = 4; i < width * height; ++i, t += 3) {
-    rgba.set([Number(tokens[t]), Number(tokens[t + 1]), Number(tokens[t + 2]), 255], i * 4);
-  }
-  return { width, height, rgba };
-}
 
 const $ = (id) => document.getElementById(id);
 const canvas = $("canvas");
@@ -137,7 +128,7 @@ let files = new Map(); // the files added, by their plain names
 let sceneName = "scene.scn"; // the example's or the link's name
 let changed = false; // the text differs from the example or link it came from
 let loading = false; // the editor's text is being replaced, not edited
-let lastImage = null; // the last finished picture, as glimmer writes it
+let lastPicture = null; // the last finished picture: {ppm, rgba, width, height}
 let current = null;
 let timer = null;
 let keepTimer = null;
@@ -177,20 +168,25 @@ function show(width, height, rgba) {
     canvas.height = height;
     fitCanvas();
   }
-  context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+  context.putImageData(
+    new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height),
+    0,
+    0,
+  );
 }
 
 // The downloads are of the finished picture only.
 function setRendering(rendering) {
   for (const id of ["png", "ppm"]) {
-    $(id).disabled = rendering || !lastImage;
+    $(id).disabled = rendering || !lastPicture;
     $(id).title = rendering ? "The picture is still rendering" : "";
   }
 }
 
-// "scene.scn:12: what: why" for the scene's own lines; other files' lines
-// and lines without a place are listed only.
-function placeOf(line) {
+// The line of the scene that a diagnostic ("scene.scn:12: what: why") is
+// about, with its message and severity; null for other files' lines and
+// lines without a place, which are listed only.
+function diagnosticPlace(line) {
   if (!line.startsWith(sceneName + ":")) return null;
   const m = /^(\d+): (.*)$/.exec(line.slice(sceneName.length + 1));
   if (!m) return null;
@@ -204,7 +200,7 @@ function showResult(result) {
   const marks = [];
   for (const line of result.diagnostics) {
     const item = document.createElement("li");
-    const place = placeOf(line);
+    const place = diagnosticPlace(line);
     if (place) {
       marks.push(place);
       const link = document.createElement("a");
@@ -222,10 +218,9 @@ function showResult(result) {
   }
   editor.mark(marks);
   $("status").textContent = "exit status " + result.status;
-  if (result.image.length > 0) {
-    lastImage = result.image;
-    const decoded = decodePPM(result.image);
-    show(decoded.width, decoded.height, decoded.rgba);
+  if (result.rgba.length > 0) {
+    lastPicture = { ppm: result.image, rgba: result.rgba, width: result.width, height: result.height };
+    show(result.width, result.height, result.rgba);
   }
 }
 
@@ -240,7 +235,7 @@ function renderJob() {
     name: sceneName,
     width: size[0],
     height: size[1],
-    files: filesFor(scene, files),
+    files,
     smooth: $("smooth").checked,
     boundedShadows: $("bounded").checked,
   };
@@ -300,7 +295,7 @@ function keepSoon() {
   keepTimer = setTimeout(keepNow, keepPause);
 }
 
-const editor = GlintboxEditor.create($("editor"), "", () => {
+const editor = createEditor($("editor"), "", () => {
   if (!loading) changed = true;
   keepSoon();
   scheduleRender();
@@ -329,6 +324,7 @@ const camera = setUpCameraGestures(canvas, {
   stopRender,
   render,
   show,
+  failed: (message) => notify(`Moving the camera by hand stopped working: ${message}. Reload the page to try again.`),
 });
 // For scripts: how long each camera move took to show its first pass.
 window.glintbox.cameraLatencies = camera.latencies;
@@ -347,15 +343,46 @@ async function addFiles(list) {
   scheduleRender();
 }
 
-async function loadExample(name) {
-  const scene = await (await fetch("examples/scenes/" + name)).text();
+// A file of the page's own site, or an Error saying what the server
+// answered.
+async function fetchOk(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url} could not be loaded (${response.status} ${response.statusText})`);
+  return response;
+}
+
+// The files an example names (its textures and includes, and theirs) that
+// the page does not have yet, fetched from beside it as the reader looks
+// them up: the reader lists the names, the page fetches them, until no new
+// name comes. A name the site does not have is left out: the render says
+// it is missing.
+async function exampleFiles(scene, name) {
+  const base = new URL("examples/scenes/" + name, location.href);
   const added = new Map();
-  for (const m of scene.matchAll(/(?:^|\s)texture\s+(?:\{\s+)?(\S+)/g)) {
-    const base = m[1].split("/").pop();
-    if (files.has(base) || added.has(base)) continue;
-    const response = await fetch("examples/textures/" + base);
-    if (response.ok) added.set(base, new Uint8Array(await response.arrayBuffer()));
+  const tried = new Set();
+  for (;;) {
+    const job = { namesOnly: true, scene, name, files: new Map([...files, ...added]) };
+    const { named, placed } = await startRender(job, null).done;
+    let fetched = false;
+    for (const wanted of named) {
+      if (placed.includes(wanted) || tried.has(wanted)) continue;
+      tried.add(wanted);
+      try {
+        const response = await fetchOk(new URL(wanted, base));
+        added.set(wanted.split("/").pop(), new Uint8Array(await response.arrayBuffer()));
+        fetched = true;
+      } catch {
+        // Not on the site: the render's diagnostics name it.
+      }
+    }
+    if (!fetched) return added;
   }
+}
+
+async function loadExample(name) {
+  $("status").textContent = `loading ${name}…`;
+  const scene = await (await fetchOk("examples/scenes/" + name)).text();
+  const added = await exampleFiles(scene, name);
   for (const [file, bytes] of added) files.set(file, bytes);
   keepFiles(added);
   listFiles();
@@ -372,17 +399,17 @@ function download(blob, name) {
 
 // The finished picture, named after the scene.
 function downloadPicture(type) {
-  if (!lastImage) return;
+  if (!lastPicture) return;
   const name = sceneName.replace(/\.[^.]*$/, "") || "scene";
   if (type === "ppm") {
-    download(new Blob([lastImage]), name + ".ppm");
+    download(new Blob([lastPicture.ppm]), name + ".ppm");
     return;
   }
-  const decoded = decodePPM(lastImage);
+  const { rgba, width, height } = lastPicture;
   const picture = document.createElement("canvas");
-  picture.width = decoded.width;
-  picture.height = decoded.height;
-  picture.getContext("2d").putImageData(new ImageData(decoded.rgba, decoded.width, decoded.height), 0, 0);
+  picture.width = width;
+  picture.height = height;
+  picture.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
   picture.toBlob((blob) => download(blob, name + ".png"), "image/png");
 }
 
@@ -407,8 +434,13 @@ const kib = (bytes) => `${Math.ceil(bytes / 1024)} KiB`;
 async function shareLink() {
   const small = {};
   const left = [];
-  for (const [name, bytes] of filesFor(editor.text(), files)) {
+  // The files the scene names, as the reader finds them.
+  const job = { namesOnly: true, scene: editor.text(), name: sceneName, files };
+  const { placed } = await startRender(job, null).done;
+  for (const name of placed) {
     const plain = name.split("/").pop();
+    const bytes = files.get(plain);
+    if (!bytes) continue;
     if (bytes.length <= shareLimit) small[plain] = base64(bytes);
     else left.push(`${plain} (${kib(bytes.length)})`);
   }
@@ -430,13 +462,16 @@ async function shareLink() {
         "Whoever opens it has to add them with the file picker.";
   try {
     await navigator.clipboard.writeText(url);
-  } catch (e) {}
+  } catch {
+    // No clipboard here (or not allowed): the link is on the page to copy.
+  }
   return url;
 }
 
-// The scene of a Share link in the address, if there is one. A link that is
-// not one the page made is refused with a message, and the page starts as
-// it would without it. The work the link replaces can be brought back.
+// The scene of a Share link in the address, if there is one: true when it
+// was opened, false when there is none, else the notice saying why it was
+// refused (the page then starts as it would without it). The work the link
+// replaces can be brought back.
 async function restoreShared() {
   if (!location.hash.startsWith("#s=")) return false;
   const data = location.hash.slice(3);
@@ -447,8 +482,7 @@ async function restoreShared() {
     if (!/^[A-Za-z0-9_-]+$/.test(data)) throw new Error("it is not base64");
     state = sharedState(await inflateLink(data), (size) => parseSize(size) !== null);
   } catch (e) {
-    notify(`This link could not be opened: ${e.message}. The page starts with its own scene instead.`);
-    return false;
+    return `This link could not be opened: ${e.message}. The page starts as it would without it.`;
   }
   const before = keptWork();
   for (const [name, bytes] of state.files) files.set(name, bytes);
@@ -491,13 +525,29 @@ function toggleFit() {
   if (fit) canvas.scrollIntoView({ block: "nearest" });
 }
 
-async function start() {
-  const index = await (await fetch("examples/index.json")).json();
+// The examples menu, from the site's list.
+async function listExamples() {
+  const index = await (await fetchOk("examples/index.json")).json();
+  if (!index || !Array.isArray(index.scenes)) throw new Error("examples/index.json lists no scenes");
   for (const name of index.scenes) {
     const option = document.createElement("option");
     option.value = option.textContent = name;
     $("examples").appendChild(option);
   }
+}
+
+// Whatever fails as the page starts is said on it, and the page works on
+// with what it has (an editor without examples, an empty scene).
+async function start() {
+  const failures = [];
+  const attempt = async (what, step) => {
+    try {
+      await step();
+    } catch (e) {
+      failures.push(`${what}: ${e && e.message ? e.message : String(e)}`);
+    }
+  };
+  await attempt("The examples could not be listed", listExamples);
   $("examples").onchange = chooseExample;
   $("render").onclick = render;
   for (const id of ["size", "smooth", "bounded"]) {
@@ -511,7 +561,8 @@ async function start() {
   $("ppm").onclick = () => downloadPicture("ppm");
   $("share").onclick = shareLink;
   $("fit").onclick = toggleFit;
-  $("fullscreen").onclick = () => canvas.requestFullscreen().catch(() => {});
+  $("fullscreen").onclick = () =>
+    canvas.requestFullscreen().catch((e) => notify(`Full screen was refused: ${e.message}`));
   window.addEventListener("resize", fitCanvas);
   window.addEventListener("pagehide", keepNow);
   document.body.ondragover = (e) => {
@@ -526,11 +577,15 @@ async function start() {
   };
   files = await keptFiles();
   listFiles();
-  if (!(await restoreShared())) {
+  // A link that is refused starts the page exactly as no link does.
+  const linkRefusal = await restoreShared();
+  if (linkRefusal !== true) {
     const work = keptWork();
     if (work) restoreWork(work);
-    else await loadExample(defaultExample);
+    else await attempt(`The example ${defaultExample} could not be loaded`, () => loadExample(defaultExample));
+    if (linkRefusal) notify(linkRefusal);
   }
+  if (failures.length > 0) notify(failures.join(". ") + ".");
   document.body.dataset.ready = "yes";
 }
 

@@ -8,7 +8,10 @@
 // spans}), {type: "press"}, {type: "drag", kind, dx, dy} (fractions of the
 // picture from the press), {type: "dolly", steps}, each move answered by
 // previews and {type: "moved", id, statements} (the move's id).
-importScripts("glintbox.js", "scene-files.js");
+/* global createGlintbox */
+import { namesTheReaderGives, placeNamedFiles, placeScene, removeFiles } from "./scene-files.js";
+
+importScripts("glintbox.js");
 
 // Rows rendered between two looks at the event loop.
 const sliceRows = 16;
@@ -55,7 +58,9 @@ onmessage = async (event) => {
   switch (m.type) {
     case "open": {
       try {
-        const written = placeJob(module.FS, m);
+        const written = [placeScene(module.FS, m)];
+        const files = m.files || new Map();
+        written.push(...placeNamedFiles(module.FS, m, files, namesTheReaderGives(module)).written);
         const read = module.ccall(
           "glintbox_camera_open",
           "number",
@@ -65,7 +70,7 @@ onmessage = async (event) => {
         removeFiles(module.FS, written);
         const spans = JSON.parse(module.UTF8ToString(module._glintbox_camera_spans()));
         postMessage({ type: "opened", read: read === 1, spans, statements: statements(module) });
-      } catch (e) {
+      } catch {
         // The gesture does not start; the page's own render says what is
         // wrong with the scene.
         postMessage({ type: "opened", read: false, spans: null, statements: null });

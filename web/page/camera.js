@@ -4,14 +4,14 @@
 // the pointer moves; when it rests, the new eye and image statements are
 // written into the editor's text (one undo step) and the full render of
 // that text follows, so glimmer rendering the text gives the page's bytes.
-"use strict";
 
 // A turn of the wheel is one gesture until the wheel rests this long.
 const wheelRestMs = 300;
 
 // hooks: {text(), change(changes), job() (the render's job for the text
-// now, or null), stopRender(), render(), show(width, height, rgba)}.
-function setUpCameraGestures(canvas, hooks) {
+// now, or null), stopRender(), render(), show(width, height, rgba),
+// failed(message) (the worker stopped: gestures no longer move the camera)}.
+export function setUpCameraGestures(canvas, hooks) {
   const worker = new Worker("camera-worker.js");
   let session = null; // {key, spans, opened}
   let gesture = null; // {kind, x, y, width, height, moved}
@@ -43,12 +43,27 @@ function setUpCameraGestures(canvas, hooks) {
     }
   };
 
+  // A worker that fails (it could not load, or stopped) is said on the page;
+  // a gesture waiting for its scene goes on no further.
+  worker.onerror = (e) => {
+    e.preventDefault();
+    hooks.failed(e.message || "the camera's worker stopped");
+    if (session && session.resolve) session.resolve(false);
+  };
+  worker.onmessageerror = () => hooks.failed("the camera's worker sent what cannot be read");
+
   // The worker's scene is the editor's text as it is now.
   function open() {
     const job = hooks.job();
     if (!job) return Promise.resolve(false);
-    const key = JSON.stringify([job.scene, job.width, job.height, job.smooth, job.boundedShadows,
-                                job.files.map(([name]) => name)]);
+    const key = JSON.stringify([
+      job.scene,
+      job.width,
+      job.height,
+      job.smooth,
+      job.boundedShadows,
+      [...job.files.keys()],
+    ]);
     if (session && session.key === key) return session.opened;
     session = { key, text: job.scene, spans: null, statements: null, since: performance.now() };
     session.opened = new Promise((resolve) => (session.resolve = resolve));
@@ -87,7 +102,10 @@ function setUpCameraGestures(canvas, hooks) {
     const lines = statements.match(/[^\n]*\n/g);
     const changes = [];
     const missing = [];
-    for (const [span, line] of [[spans.eye, lines[0]], [spans.image, lines[1]]]) {
+    for (const [span, line] of [
+      [spans.eye, lines[0]],
+      [spans.image, lines[1]],
+    ]) {
       if (span) changes.push({ from: positionOf(bytes, span[0]), to: positionOf(bytes, span[1]), insert: line });
       else missing.push(line);
     }

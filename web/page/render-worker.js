@@ -1,24 +1,31 @@
 // Runs glimmer's batch render in WebAssembly, off the page's thread. One
-// message in ({scene, name, width, height, files: [[name, bytes]…], smooth,
-// boundedShadows}), previews out while it renders, then the result ({image,
-// console, diagnostics, status, workers}). Whatever fails in here is a
-// result too (status 1, the error in diagnostics): the page's promise always
-// settles. The page ends a render by ending the worker. Started as
-// render-worker.js?threads it uses the build with threads, one render worker
-// per core (at most 16), which only a cross-origin isolated page can.
+// message in ({scene, name, width, height, files, smooth, boundedShadows},
+// files a Map of names to bytes), previews out while it renders, then the
+// result ({rgba, width, height, image, console, diagnostics, named, placed,
+// status, workers}): the finished picture as RGBA bytes ready for an
+// ImageData, the PPM file glimmer writes, the texture and include names the
+// scene gave and those of them that were given. A message with namesOnly
+// set is answered with {named, placed} alone, nothing rendered. Whatever fails in
+// here is a result too (status 1, the error in diagnostics): the page's
+// promise always settles. The page ends a render by ending the worker.
+// Started as render-worker.js?threads it uses the build with threads, one
+// render worker per core (at most 16), which only a cross-origin isolated
+// page can.
+/* global createGlintbox */
+import { namesTheReaderGives, placeNamedFiles, placeScene, removeFiles } from "./scene-files.js";
+
 const threads = self.location.search.includes("threads") ? Math.min(navigator.hardwareConcurrency || 2, 16) : 0;
 const script = threads ? "glintbox-threads.js" : "glintbox.js";
-importScripts(script, "scene-files.js");
+importScripts(script);
 
-let out = [];
-let err = [];
+// What the runtime itself says (an abort, say); the render's own lines come
+// from glintbox_lines.
+let runtime = [];
 
 function load() {
   return createGlintbox({
-    // The render's lines come from glintbox_lines; these catch only what
-    // the runtime itself says (an abort, say).
-    print: (line) => err.push(line),
-    printErr: (line) => err.push(line),
+    print: (line) => runtime.push(line),
+    printErr: (line) => runtime.push(line),
     onPreview: (rgba, width, height) => postMessage({ type: "preview", rgba, width, height }, [rgba.buffer]),
     // The threads' workers load the same script; in a worker it cannot find
     // its own address.
@@ -30,9 +37,16 @@ function load() {
 // of time renders at once.
 const ready = load();
 
+function lines(module, kind) {
+  return module.UTF8ToString(module._glintbox_lines(kind)).split("\n").slice(0, -1);
+}
+
 function render(module, job) {
   const FS = module.FS;
-  const written = placeJob(FS, job);
+  const written = [placeScene(FS, job)];
+  const files = job.files || new Map();
+  const { named, placed, written: placedPaths } = placeNamedFiles(FS, job, files, namesTheReaderGives(module));
+  written.push(...placedPaths);
   const imageName = job.name.replace(/\.[^./]*$/, "") + ".ppm";
   const status = module.ccall(
     "glintbox_render",
@@ -40,28 +54,66 @@ function render(module, job) {
     ["string", "string", "number", "number", "number", "number", "number"],
     [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, job.boundedShadows ? 1 : 0, threads || 1],
   );
-  const lines = (kind) => module.UTF8ToString(module._glintbox_lines(kind)).split("\n").slice(0, -1);
-  out.push(...lines(0));
-  err.unshift(...lines(1));
   let image = new Uint8Array(0);
+  let rgba = new Uint8Array(0);
   try {
     image = FS.readFile(imageName);
     written.push(FS.cwd() + "/" + imageName);
-  } catch (e) {}
+    const at = module._glintbox_frame_rgba();
+    rgba = module.HEAPU8.slice(at, at + job.width * job.height * 4);
+  } catch {
+    // No image was written: the result says why in its lines.
+  }
   removeFiles(FS, written);
-  return { image, status };
+  return {
+    rgba,
+    image,
+    console: lines(module, 0),
+    diagnostics: lines(module, 1),
+    named,
+    placed: placed.map(([name]) => name),
+    status,
+  };
+}
+
+// Only the names a scene gives, and which of them `files` has.
+function names(module, job) {
+  const written = [placeScene(module.FS, job)];
+  const found = placeNamedFiles(module.FS, job, job.files || new Map(), namesTheReaderGives(module));
+  removeFiles(module.FS, written.concat(found.written));
+  return { named: found.named, placed: found.placed.map(([name]) => name) };
 }
 
 onmessage = async (event) => {
-  out = [];
-  err = [];
+  runtime = [];
+  const job = event.data;
+  if (job.namesOnly) {
+    try {
+      postMessage({ type: "done", ...names(await ready, job) });
+    } catch {
+      // Nothing is found then: the render that follows says what is missing.
+      postMessage({ type: "done", named: [], placed: [] });
+    }
+    return;
+  }
   let result;
   try {
-    result = render(await ready, event.data);
+    result = render(await ready, job);
   } catch (e) {
-    result = { image: new Uint8Array(0), status: 1 };
-    err.push("the page's renderer failed: " + (e && e.message ? e.message : String(e)));
+    result = {
+      rgba: new Uint8Array(0),
+      image: new Uint8Array(0),
+      console: [],
+      diagnostics: [],
+      named: [],
+      placed: [],
+      status: 1,
+    };
+    result.diagnostics.push("the page's renderer failed: " + (e && e.message ? e.message : String(e)));
   }
-  postMessage({ type: "done", image: result.image, console: out, diagnostics: err, status: result.status,
-                workers: threads || 1 }, [result.image.buffer]);
+  result.diagnostics.push(...runtime);
+  postMessage({ type: "done", ...result, width: job.width, height: job.height, workers: threads || 1 }, [
+    result.rgba.buffer,
+    result.image.buffer,
+  ]);
 };

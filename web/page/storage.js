@@ -3,7 +3,7 @@
 // added (textures, included files) in IndexedDB. Whatever the browser
 // refuses (private windows, a full quota) is skipped: the page works the
 // same, it only forgets on reload.
-"use strict";
+import { isPlainName } from "./untrusted.js";
 
 const workKey = "glintbox.work";
 const databaseName = "glintbox";
@@ -12,11 +12,11 @@ const fileStore = "files";
 // {scene, size, smooth, boundedShadows, name, changed} as last kept, or
 // null. Stored by this page, but checked all the same: another page of the
 // same origin can write there too.
-function keptWork() {
+export function keptWork() {
   let work;
   try {
     work = JSON.parse(localStorage.getItem(workKey));
-  } catch (e) {
+  } catch {
     return null;
   }
   if (!work || typeof work !== "object" || typeof work.scene !== "string") return null;
@@ -31,11 +31,11 @@ function keptWork() {
 }
 
 // Whether the browser kept it.
-function keepWork(work) {
+export function keepWork(work) {
   try {
     localStorage.setItem(workKey, JSON.stringify(work));
     return true;
-  } catch (e) {
+  } catch {
     return false;
   }
 }
@@ -51,7 +51,7 @@ function openFiles() {
 
 // The files kept, a Map of name → bytes (empty when there are none or the
 // browser keeps nothing).
-async function keptFiles() {
+export async function keptFiles() {
   const files = new Map();
   try {
     const db = await openFiles();
@@ -66,12 +66,14 @@ async function keptFiles() {
       request.onerror = () => reject(request.error);
     });
     db.close();
-  } catch (e) {}
+  } catch {
+    // The browser keeps nothing here (a private window): no files kept.
+  }
   return files;
 }
 
 // Keeps `files` (a Map of name → bytes) beside those kept already.
-async function keepFiles(files) {
+export async function keepFiles(files) {
   try {
     const db = await openFiles();
     await new Promise((resolve, reject) => {
@@ -82,5 +84,8 @@ async function keepFiles(files) {
       transaction.onabort = () => reject(transaction.error);
     });
     db.close();
-  } catch (e) {}
+  } catch {
+    // Refused (a private window, a full quota): the files live until the
+    // page is closed, as the page's notice about keeping says.
+  }
 }

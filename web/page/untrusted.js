@@ -2,7 +2,7 @@
 // calling window.glintbox.render) is checked here before anything uses it:
 // its shape and types, its file names, its size. Each check throws an Error
 // whose message says what is wrong, in words a user can act on.
-"use strict";
+import { jobPathOf } from "./scene-files.js";
 
 // A Share link's state inflates to at most this much text.
 const maxLinkText = 32 * 1024 * 1024;
@@ -11,7 +11,11 @@ const maxNameLength = 255;
 
 // A plain file name: not empty, no "/", not "." or "..", no control
 // characters.
-function isPlainName(name) {
+function hasControlCharacters(text) {
+  return [...text].some((c) => c.charCodeAt(0) < 0x20 || c.charCodeAt(0) === 0x7f);
+}
+
+export function isPlainName(name) {
   return (
     typeof name === "string" &&
     name.length > 0 &&
@@ -19,7 +23,25 @@ function isPlainName(name) {
     name !== "." &&
     name !== ".." &&
     !name.includes("/") &&
-    !/[\u0000-\u001f\u007f]/.test(name)
+    !hasControlCharacters(name)
+  );
+}
+
+// A file name a script gives with the scene: a plain name, or a relative
+// path as the scene writes it ("../textures/tiles.bmp", "textures/wood.png")
+// that lands inside the job's folder where the workers place it; not
+// absolute, no empty or "." part, not ending in "..", no control
+// characters.
+function isFileName(name) {
+  return (
+    typeof name === "string" &&
+    name.length > 0 &&
+    name.length <= 4 * maxNameLength &&
+    !name.startsWith("/") &&
+    !name.split("/").some((part) => part === "" || part === "." || part.length > maxNameLength) &&
+    name.split("/").pop() !== ".." &&
+    !hasControlCharacters(name) &&
+    jobPathOf(name) !== null
   );
 }
 
@@ -40,7 +62,7 @@ function isPlainObject(value) {
   return prototype === Object.prototype || prototype === null;
 }
 
-// A map of plain names (no inherited keys) from `files`, an object or a Map
+// A map of file names (no inherited keys) from `files`, an object or a Map
 // of name → Uint8Array or ArrayBuffer.
 function filesFromCaller(files) {
   const map = new Map();
@@ -48,8 +70,11 @@ function filesFromCaller(files) {
   const entries = files instanceof Map ? [...files.entries()] : isPlainObject(files) ? Object.entries(files) : null;
   if (!entries) throw new Error(`files must be an object of file name → Uint8Array, not ${describe(files)}`);
   for (const [name, bytes] of entries) {
-    if (!isPlainName(name)) {
-      throw new Error(`files: ${quotedName(name)} is not a plain file name (no "/", not "." or "..", not empty)`);
+    if (!isFileName(name)) {
+      throw new Error(
+        `files: ${quotedName(name)} is not a file name the scene can give: a relative name ` +
+          `("wood.png", "../textures/tiles.bmp") that stays within the scene's job, not absolute, no empty part`,
+      );
     }
     if (bytes instanceof Uint8Array) map.set(name, bytes);
     else if (bytes instanceof ArrayBuffer) map.set(name, new Uint8Array(bytes));
@@ -62,7 +87,7 @@ function filesFromCaller(files) {
 // caller, which knows the page's limits.
 const renderOptionNames = ["size", "files", "name", "smooth", "boundedShadows"];
 
-function renderArguments(sceneText, options) {
+export function renderArguments(sceneText, options) {
   if (typeof sceneText !== "string") throw new Error(`the scene must be a string, not ${describe(sceneText)}`);
   if (options === undefined || options === null) options = {};
   if (!isPlainObject(options)) throw new Error(`options must be an object, not ${describe(options)}`);
@@ -106,11 +131,11 @@ function bytesOfBase64(text) {
 // size against the page's limits.
 const sharedKeys = ["scene", "size", "smooth", "boundedShadows", "name", "files"];
 
-function sharedState(text, isSize) {
+export function sharedState(text, isSize) {
   let state;
   try {
     state = JSON.parse(text);
-  } catch (e) {
+  } catch {
     throw new Error("its contents are not a scene (not JSON)");
   }
   if (!isPlainObject(state)) throw new Error(`it holds ${describe(state)}, not a scene`);
@@ -137,7 +162,7 @@ function sharedState(text, isSize) {
       if (!isPlainName(name)) throw new Error(`its file name ${quotedName(name)} is not a plain file name`);
       try {
         files.set(name, bytesOfBase64(data));
-      } catch (e) {
+      } catch {
         throw new Error(`its file ${quotedName(name)} is not base64 text`);
       }
     }
@@ -154,11 +179,11 @@ function sharedState(text, isSize) {
 
 // The text deflated into a Share link's fragment (base64url), inflated;
 // stops with an error past maxLinkText.
-async function inflateLink(data) {
+export async function inflateLink(data) {
   let binary;
   try {
     binary = atob(data.replace(/-/g, "+").replace(/_/g, "/"));
-  } catch (e) {
+  } catch {
     throw new Error("it is not base64");
   }
   const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
@@ -172,6 +197,7 @@ async function inflateLink(data) {
       if (done) break;
       total += value.length;
       if (total > maxLinkText) {
+        // Cancelling only frees the stream; its failure changes nothing.
         reader.cancel().catch(() => {});
         throw new Error(`it inflates to more than ${maxLinkText / 1024 / 1024} MB`);
       }
