@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -9,21 +10,30 @@
 // additions (diagnostics, warnings, notes) on standard error. When the image
 // itself goes where standard output goes (glimmer s.scn out.ppm > out.ppm),
 // the console lines move to standard error, so the file holds the image
-// alone.
+// alone. A write to standard output that fails (a full disk, /dev/full) is
+// remembered: the run then ends with status 1 (see checkedStatus).
 class ConsoleReporter final : public Reporter {
 public:
     void line(ReportKind kind, const std::string& text) override;
 
+    // Text of glimmer's own for the console (the window's camera
+    // statements), written where the console lines go.
+    void console(const std::string& text) { put(console_, text); }
+
     // The console lines go to standard error from now on.
     void moveConsoleToStandardError() { console_ = stderr; }
 
-    // Where the console lines go now: standard output, or standard error
-    // once moved. glimmer's own console lines (the window's camera
-    // statements) go there too.
-    std::FILE* consoleStream() const { return console_; }
+    // The exit status `status` becomes once standard output is flushed: 1
+    // in place of 0 when anything written there was lost, said once on
+    // standard error ("glimmer: standard output: why").
+    int checkedStatus(int status);
 
 private:
+    void put(std::FILE* stream, const std::string& text);
+
     std::FILE* console_ = stdout;
+    std::atomic<int> lostErrno_{0};  // why a write to standard output failed
+    std::atomic<bool> lossSaid_{false};
 };
 
 // The one glimmer installs.

@@ -15,17 +15,21 @@ namespace {
 // The kernel's own limit on a chain of links, which stat reports as ELOOP.
 constexpr int maxLinkHops = 40;
 
-// Whether a non-empty regular file begins like an image. A file we cannot
-// read counts as not an image.
-bool holdsAnImage(const char* name) {
+enum class Holds { image, otherPicture, somethingElse };
+
+// What a non-empty regular file begins like: an image glimmer writes, a
+// picture it does not write, or anything else. A file we cannot read counts
+// as something else.
+Holds whatItHolds(const char* name) {
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) return Holds::somethingElse;
     unsigned char head[imageHeadBytes];
     size_t n = 0;
     for (ssize_t got; n < sizeof head && (got = read(fd, head + n, sizeof head - n)) > 0;)
         n += static_cast<size_t>(got);
     close(fd);
-    return beginsLikeAnImage(head, n);
+    if (beginsLikeAnImage(head, n)) return Holds::image;
+    return beginsLikeAnotherPicture(head, n) ? Holds::otherPicture : Holds::somethingElse;
 }
 
 }  // namespace
@@ -48,8 +52,18 @@ std::string imageTargetRefusal(const char* sceneName, const char* imageName) {
     if (stat(sceneName, &scene) == 0 && sameFile(scene, image)) {
         return "image file refused: it is the scene file itself: " + printable(imageName);
     }
-    if (S_ISREG(image.st_mode) && image.st_size > 0 && !holdsAnImage(imageName)) {
-        return "image file refused: it exists and is not an image, so it is not overwritten: " + printable(imageName);
+    if (S_ISREG(image.st_mode) && image.st_size > 0) {
+        switch (whatItHolds(imageName)) {
+        case Holds::image:
+            break;
+        case Holds::otherPicture:
+            return "image file refused: it is a picture glimmer does not write (it writes PPM, PNG, JPEG), so it is "
+                   "not overwritten: " +
+                   printable(imageName);
+        case Holds::somethingElse:
+            return "image file refused: it exists and is not an image, so it is not overwritten: " +
+                   printable(imageName);
+        }
     }
     return "";
 }

@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (commandLine.action != CommandLine::Action::render) {
-        std::fputs(commandLine.message.c_str(), stdout);
-        std::fflush(stdout);
+        // --help, --version or a refusal: its words on standard output, and
+        // a status that says whether they got there.
+        glimmerConsole().console(commandLine.message);
         std::fputs(commandLine.note.c_str(), stderr);
-        return commandLine.exitStatus;
+        return glimmerConsole().checkedStatus(commandLine.exitStatus);
     }
     std::fputs(commandLine.note.c_str(), stderr);
     installInterruptHandlers();

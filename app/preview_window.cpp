@@ -96,8 +96,7 @@ void keyboard(unsigned char key, int, int) {
         requestRerender();
         break;
     case KeyAction::printCamera:
-        std::fputs(shownCameraStatements().c_str(), glimmerConsole().consoleStream());
-        std::fflush(glimmerConsole().consoleStream());
+        glimmerConsole().console(shownCameraStatements());
         break;
     case KeyAction::redraw:
         glutPostRedisplay();

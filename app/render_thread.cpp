@@ -6,6 +6,7 @@
 
 #include "app/camera_control.h"
 #include "app/command_line.h"
+#include "app/console_reporter.h"
 #include "app/progress_line.h"
 #include "app/render_session.h"
 #include "app/render_stats.h"
@@ -52,7 +53,7 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     return outcome.complete;
 }
 
-int runExitStatus() { return exitStatus; }
+int runExitStatus() { return glimmerConsole().checkedStatus(exitStatus); }
 
 void startRenderThread(bool watch) {
     std::thread([watch] { runRenderSession(watch, true); }).detach();

@@ -8,7 +8,7 @@ set(GLINTBOX_FLOORS util math scene trace render)
 
 set(GLINTBOX_UTIL_SOURCES
   util/clock.cpp util/file_contents.cpp util/huge_pages.cpp util/memory_available.cpp util/paths.cpp
-  util/command_options.cpp util/printable.cpp util/report.cpp util/safe_file.cpp util/shortest.cpp util/write_all.cpp)
+  util/command_options.cpp util/printable.cpp util/report.cpp util/safe_file.cpp util/shortest.cpp util/work_stop.cpp util/write_all.cpp)
 set(GLINTBOX_MATH_SOURCES
   math/vector.cpp)
 set(GLINTBOX_SCENE_SOURCES

@@ -64,7 +64,11 @@ void readPlyHeader(std::FILE* f, size_t fileSize, ModelHeader& header) {
             break;
         }
     }
-    if (!ended) return;  // not for us to judge: the library says what is wrong
+    // A header cut short would keep the library waiting for the rest of it.
+    if (!ended) {
+        header.problem = "its header has no end_header line: the file is cut short (or not a PLY file)";
+        return;
+    }
     const double body = fileSize > headerBytes ? static_cast<double>(fileSize - headerBytes) : 0.0;
     double needed = 0;
     for (const Element& e : elements) {

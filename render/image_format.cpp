@@ -64,6 +64,15 @@ std::string unwrittenFormatWarning(const char* fileName) {
     return "";
 }
 
+bool beginsLikeAnotherPicture(const unsigned char* head, size_t n) {
+    const auto at = [&](size_t offset, const char* bytes) {
+        const size_t size = std::strlen(bytes);
+        return n >= offset + size && std::memcmp(head + offset, bytes, size) == 0;
+    };
+    const bool tiff = at(0, "II*") || (at(0, "MM") && n >= 4 && head[2] == 0 && head[3] == '*');
+    return at(0, "BM") || at(0, "GIF87a") || at(0, "GIF89a") || tiff || (at(0, "RIFF") && at(8, "WEBP"));
+}
+
 bool beginsLikeAnImage(const unsigned char* head, size_t n) {
     const auto startsWith = [&](const unsigned char* bytes, size_t size) {
         return n >= size && std::memcmp(head, bytes, size) == 0;

@@ -21,5 +21,9 @@ std::string unwrittenFormatWarning(const char* fileName);
 // among the bytes given for a yes.
 bool beginsLikeAnImage(const unsigned char* head, size_t n);
 
+// Whether they are those of a picture in a format glimmer does not write: a
+// Windows bitmap ("BM"), a GIF, a TIFF or a WebP.
+bool beginsLikeAnotherPicture(const unsigned char* head, size_t n);
+
 // How many of a file's first bytes beginsLikeAnImage needs at most.
 constexpr size_t imageHeadBytes = 4096;

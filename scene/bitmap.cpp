@@ -15,6 +15,7 @@
 #include "util/file_contents.h"
 #include "util/printable.h"
 #include "util/report.h"
+#include "util/work_stop.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ DecodeResult decodeUncompressed(Input& input, const Layout& l, unsigned char* ou
     const Channel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]);
     std::vector<unsigned char> rowBytes(static_cast<size_t>(stride));
     for (int32_t fileRow = 0; fileRow < l.height; ++fileRow) {
+        if (workStopRequested()) return stoppedDecoding();
         if (!input.read(l.pixelOffset + static_cast<size_t>(fileRow * stride), rowBytes.size(), rowBytes.data())) {
             return conversionError(cutShort);
         }
@@ -312,7 +314,9 @@ DecodeResult decodeUncompressed(Input& input, const Layout& l, unsigned char* ou
 // Run-length data: pairs (count, value) repeat a value; (0, 0) ends a row,
 // (0, 1) ends the picture, (0, 2, dx, dy) moves the pen, (0, n) is followed by
 // n literal values padded to an even byte count. Pixels the runs never reach
-// stay black; runs past the row's end are clipped.
+// stay black; runs past the row's end are clipped, and a run that starts
+// there is checked and skipped whole, so the work is bounded by the pixels
+// and the file's bytes, not by what the runs would expand to.
 DecodeResult decodeRunLength(Input& input, const Layout& l, unsigned char* out) {
     const bool fourBit = l.compression == compressionRle4;
     const size_t size = input.size();
@@ -327,13 +331,21 @@ DecodeResult decodeRunLength(Input& input, const Layout& l, unsigned char* out) 
         ++x;
         return true;
     };
-    while (y < l.height) {
+    for (uint32_t pairs = 0; y < l.height; ++pairs) {
+        if (pairs % stopCheckInterval == 0 && workStopRequested()) return stoppedDecoding();
         if (size - pos < 2) return conversionError("its run-length data ends without an end-of-picture mark");
         if (!input.read(pos, 2, bytes)) return conversionError(cutShort);
         const uint32_t count = bytes[0];
         const uint32_t value = bytes[1];
         pos += 2;
-        if (count > 0) {
+        if (count > 0 && (x >= l.width || y >= l.height)) {
+            const uint32_t first = fourBit ? value >> 4 : value;
+            const uint32_t second = fourBit ? value & 15 : value;
+            if (first >= l.palette.size() || (count > 1 && second >= l.palette.size())) {
+                return conversionError(paletteIndexTooLarge);
+            }
+            x += count;
+        } else if (count > 0) {
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t index = fourBit ? ((i % 2 == 0) ? value >> 4 : value & 15) : value;
                 if (!emit(index)) return conversionError(paletteIndexTooLarge);
@@ -376,17 +388,23 @@ DecodeResult pixelsOverBudget(uint32_t width, uint32_t height, size_t pixelBudge
                                                   mebibytes(pixelBudget) + " of texture memory left");
 }
 
+DecodeResult stoppedDecoding() { return DecodeResult{BitmapStatus::stopped, "stopped"}; }
+
 DecodeResult sideTooLarge(uint32_t width, uint32_t height) {
     return conversionError("its size " + std::to_string(width) + " × " + std::to_string(height) + " is larger than " +
                            std::to_string(maxBitmapSide) + " pixels a side");
 }
 
 TextureFormat textureFormatOf(const unsigned char* head, size_t size) {
+    // A file cut inside its signature is still of its kind (and its decoder
+    // says it is cut short).
     static constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= sizeof pngSignature && std::memcmp(head, pngSignature, sizeof pngSignature) == 0) {
-        return TextureFormat::png;
-    }
-    if (size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return TextureFormat::jpeg;
+    static constexpr unsigned char jpegStart[3] = {0xFF, 0xD8, 0xFF};
+    const auto begins = [&](const unsigned char* signature, size_t length) {
+        return size > 0 && std::memcmp(head, signature, std::min(size, length)) == 0;
+    };
+    if (begins(pngSignature, sizeof pngSignature)) return TextureFormat::png;
+    if (begins(jpegStart, sizeof jpegStart)) return TextureFormat::jpeg;
     return TextureFormat::bmp;
 }
 
@@ -450,6 +468,8 @@ std::string bitmapMessage(BitmapStatus status, const char* fileName) {
         return "Image file conversion error.";
     case BitmapStatus::outOfMemory:
         return "Out of memory.";
+    case BitmapStatus::stopped:
+        return "";
     }
     return "";
 }
@@ -500,7 +520,7 @@ DecodeResult readBitmap(const char* fileName, Bitmap& out, size_t memoryBudget) 
         result = readOpenFile(fd, size, out, memoryBudget);
     }
     if (fd >= 0) close(fd);
-    if (result.status != BitmapStatus::ok) {
+    if (result.status != BitmapStatus::ok && result.status != BitmapStatus::stopped) {
         reportNote("Error: " + bitmapMessage(result.status, fileName));
     }
     return result;

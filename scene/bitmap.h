@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // A decoded bitmap: width × height pixels of three bytes (red, green, blue),
 // rows without padding, bottom row first. `pixels` comes from malloc and
@@ -19,12 +20,20 @@ enum class BitmapStatus {
     unknownFormat,    // no format we read: a bitmap header of a size we do not know
     conversionError,  // anything malformed, truncated or unsupported
     outOfMemory,      // beyond the memory allowed, or none to be had
+    stopped,          // the work was asked to stop (util/work_stop.h): nothing to say
 };
 
 // How a decode went and, when it failed, why in words.
 struct DecodeResult {
+    DecodeResult() = default;
+    DecodeResult(BitmapStatus status_, std::string reason_, std::string warning_ = "")
+        : status(status_), reason(std::move(reason_)), warning(std::move(warning_)) {}
+
     BitmapStatus status = BitmapStatus::ok;
     std::string reason;
+    // A picture that was decoded, but not all of it as stored ("ends early:
+    // the rest is grey"), in words; empty when whole.
+    std::string warning;
 };
 
 // The largest width or height we accept.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/work_stop.h"
+
 // Decoding a PNG through libpng. libpng reports errors by a longjmp back to
 // the setjmp in decodeWith: everything that lives across it is plain data
 // (pointers, numbers, a fixed message buffer), no C++ object.
@@ -21,11 +23,22 @@ struct PngReading {
     size_t at;
     char error[200];
     char warning[200];  // the last, which often says why the error came
+    bool stopped;       // the work was asked to stop
+    bool endedEarly;    // the file ended before the image did
 };
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
     auto* r = static_cast<PngReading*>(png_get_io_ptr(png));
-    if (length > r->size - r->at) png_error(png, "the file ends before its image data does");
+    // Each piece of input is a moment to see whether the render still
+    // wants this texture.
+    if (workStopRequested()) {
+        r->stopped = true;
+        png_error(png, "stopped");
+    }
+    if (length > r->size - r->at) {
+        r->endedEarly = true;
+        png_error(png, "the file ends before its image data does");
+    }
     std::memcpy(out, r->data + r->at, length);
     r->at += length;
 }
@@ -93,7 +106,7 @@ PngOutcome decodeWith(png_structp png, png_infop info, PngReading& reading, size
 
 DecodeResult decodePng(const unsigned char* data, size_t size, Bitmap& out, size_t pixelBudget) {
     out = Bitmap();
-    PngReading reading{data, size, 0, "", ""};
+    PngReading reading{data, size, 0, "", "", false, false};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -121,7 +134,8 @@ DecodeResult decodePng(const unsigned char* data, size_t size, Bitmap& out, size
         break;
     }
     std::free(pixels);
-    std::string reason = std::string("a damaged PNG: ") + reading.error;
+    if (reading.stopped) return stoppedDecoding();
+    std::string reason = std::string(reading.endedEarly ? "a PNG cut short: " : "a damaged PNG: ") + reading.error;
     if (reading.warning[0] != '\0') reason += std::string(" (") + reading.warning + ")";
     return DecodeResult{BitmapStatus::conversionError, reason};
 }

@@ -382,10 +382,12 @@ void SceneReader::texture(const Statement& st) {
         diagnose(nameStart, shown + loaded.problem +
                                 ", so it is not loaded and textured primitives after it show "
                                 "their material's colour");
-    } else if (!loaded.loaded) {
+    } else if (!loaded.loaded && !loaded.stopped) {
         diagnose(nameStart, shown + loaded.problem +
                                 "; the slot stays empty and its primitives show their "
                                 "material's colour");
+    } else if (!loaded.warning.empty()) {
+        warn(shown + loaded.warning);
     }
 }
 

@@ -33,6 +33,11 @@ DecodeResult decodeJpeg(const unsigned char* data, size_t size, Bitmap& out, siz
 // Any of the formats, chosen by content.
 DecodeResult decodeTexture(const unsigned char* data, size_t size, Bitmap& out, size_t pixelBudget = SIZE_MAX);
 
+// A decode asked to stop (util/work_stop.h) ends with this, looking every
+// so often: once per row, or per this many pieces of run-length data.
+DecodeResult stoppedDecoding();
+constexpr uint32_t stopCheckInterval = 65536;
+
 // The refusals every decoder gives in the same words.
 DecodeResult pixelsOverBudget(uint32_t width, uint32_t height, size_t pixelBudget);
 DecodeResult sideTooLarge(uint32_t width, uint32_t height);

@@ -55,9 +55,11 @@ TextureLoad TextureTable::load(const char* fileName) {
     Bitmap bitmap;
     const DecodeResult decoded = readBitmap(fileName, bitmap, memoryBudget > used ? memoryBudget - used : 0);
     if (decoded.status != BitmapStatus::ok) {
+        result.stopped = decoded.status == BitmapStatus::stopped;
         result.problem = decoded.reason;
         return result;
     }
+    result.warning = decoded.warning;
     images[slot] = bitmap.pixels;
     widths[slot] = bitmap.width;
     heights[slot] = bitmap.height;

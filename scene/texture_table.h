@@ -16,7 +16,9 @@ constexpr size_t defaultTextureMemoryBudget = size_t{1} << 30;
 struct TextureLoad {
     bool loaded = false;     // the slot holds an image
     bool tableFull = false;  // every slot was in use: nothing changed
+    bool stopped = false;    // the decoding was asked to stop: the render is moot
     std::string problem;     // why the slot holds no image, in words
+    std::string warning;     // loaded, but not all of it as stored, in words
 };
 
 // The texture images of a scene: up to ten slots, filled in order by the

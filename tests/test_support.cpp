@@ -186,6 +186,7 @@ std::string loadScene(const std::string& text, bool* result) {
 
 std::string sourcePath(const std::string& relative) { return std::string(GLINTBOX_SOURCE_DIR) + "/" + relative; }
 std::string glimmerPath() { return GLIMMER_PATH; }
+std::string glimkitPath() { return GLIMKIT_PATH; }
 
 bool parsePlainPPM(const std::string& text, Image& image) {
     std::istringstream in(text);

@@ -75,6 +75,7 @@ protected:
 
 std::string sourcePath(const std::string& relative);
 std::string glimmerPath();
+std::string glimkitPath();
 
 // Image pixels read back from a PPM file by netpbm (pnmnoraw) or our own
 // parser of the plain format.

@@ -8,6 +8,7 @@
 #include "trace/prepare.h"
 #include "trace/shade.h"
 #include "trace/trace_counts.h"
+#include "util/work_stop.h"
 
 bool boundedShadows = false;
 
@@ -45,8 +46,16 @@ TraceResult trace(Ray ray, int depth, int skipIndex) {
     return result;
 }
 
-void requestTraceStop() { stopRequested.store(true, std::memory_order_relaxed); }
-void clearTraceStop() { stopRequested.store(false, std::memory_order_relaxed); }
+// The rays read their own flag (the hot path); the texture decoders read the
+// one below, set and cleared with it.
+void requestTraceStop() {
+    stopRequested.store(true, std::memory_order_relaxed);
+    requestWorkStop();
+}
+void clearTraceStop() {
+    stopRequested.store(false, std::memory_order_relaxed);
+    clearWorkStop();
+}
 bool traceStopRequested() { return stopRequested.load(std::memory_order_relaxed); }
 
 double shadowTransmission(const Ray& ray, double lightDistance, int depth, int skipIndex) {

@@ -14,8 +14,9 @@ TraceResult trace(Ray ray, int depth, int skipIndex);
 
 // A render can be abandoned from another thread (glimmer --watch, when a
 // file changes): once asked, every trace returns at once, black and without
-// a hit, so even a huge ray tree unwinds promptly. Cleared before the next
-// render starts.
+// a hit, so even a huge ray tree unwinds promptly, and a texture being
+// decoded stops too (util/work_stop.h). Cleared before the next render
+// starts.
 void requestTraceStop();
 void clearTraceStop();
 bool traceStopRequested();

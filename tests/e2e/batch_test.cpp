@@ -55,6 +55,47 @@ TEST_F(BatchTest, RendersAndReportsInOrder) {
     EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
 }
 
+// Whatever either program writes to standard output is checked: when it
+// cannot be written (a full device, a pipe whose reader has gone), the
+// program says so on standard error and ends with status 1.
+TEST_F(BatchTest, EveryWriteToStandardOutputIsChecked) {
+    // A model whose statements (about 200 KB) overflow a pipe's buffer.
+    std::string obj;
+    for (int i = 0; i < 1000; ++i) {
+        obj += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i) + " 1 0\nv " + std::to_string(i) + " 0 1\n";
+    }
+    for (int i = 0; i < 1000; ++i) {
+        obj +=
+            "f " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " + std::to_string(3 * i + 3) + "\n";
+    }
+    writeFile(dir_ + "/model.obj", obj);
+    const std::string glimmer = "env -u DISPLAY " + glimmerPath();
+    const std::string glimkit = glimkitPath();
+    const std::string camera = " camera --eye 0,0,-5 --look-at 0,0,0";
+    struct Case {
+        std::string command;
+        std::string said;  // on standard error
+    };
+    const Case cases[] = {
+        {glimmer + " --help >/dev/full", "glimmer: standard output: No space left on device"},
+        {glimmer + " --version >/dev/full", "glimmer: standard output: No space left on device"},
+        {glimmer + " 16 scene.scn out.ppm >/dev/full", "glimmer: standard output: No space left on device"},
+        {glimkit + " --help >/dev/full", "glimkit: standard output: No space left on device"},
+        {glimkit + camera + " >/dev/full", "glimkit: standard output: No space left on device"},
+        {glimkit + " mesh model.obj >/dev/full", "glimkit: standard output: No space left on device"},
+        {"bash -c '" + glimkit + " mesh model.obj 2>stderr.txt | head -c 0; exit ${PIPESTATUS[0]}'",
+         "glimkit: standard output: Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const CommandResult r = runCommand("cd " + dir_ + " && " + c.command + " 2>stderr.txt");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(readFile(dir_ + "/stderr.txt").find(c.said), std::string::npos) << readFile(dir_ + "/stderr.txt");
+    }
+    // The render itself went on: its image is written.
+    EXPECT_FALSE(readFile(dir_ + "/out.ppm").empty());
+}
+
 TEST_F(BatchTest, DefaultSizeAndAnUnreachableDisplay) {
     const CommandResult r = run("scene.scn out.ppm", "DISPLAY=:987");
     EXPECT_EQ(r.status, 0);
@@ -223,10 +264,10 @@ TEST_F(BatchTest, StatsForLogs) {
 // Which image targets are refused before anything is rendered, and which
 // are written. A refused target keeps its bytes.
 TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
-    runCommand(
-        "cd " + dir_ +
-        " && ln -s scene.scn link.scn && ln scene.scn hard.scn && printf 'P3\\n1 1\\n255\\n0 0 0\\n' "
-        ">earlier.ppm && printf '\\211PNG\\r\\n\\032\\nrest' >earlier.png && : >empty.ppm && echo notes >notes.txt");
+    runCommand("cd " + dir_ +
+               " && ln -s scene.scn link.scn && ln scene.scn hard.scn && printf 'P3\\n1 1\\n255\\n0 0 0\\n' "
+               ">earlier.ppm && printf '\\211PNG\\r\\n\\032\\nrest' >earlier.png && : >empty.ppm && echo notes "
+               ">notes.txt && printf 'BM6\\000\\000\\000' >old.bmp");
     struct Case {
         const char* name;
         std::string args;
@@ -245,6 +286,10 @@ TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
          "image file refused: it exists and is not an image, so it is not overwritten: scene.scn\n", "scene.scn"},
         {"a text file", "8 scene.scn notes.txt", 2,
          "image file refused: it exists and is not an image, so it is not overwritten: notes.txt\n", "notes.txt"},
+        {"a bitmap", "8 scene.scn old.bmp", 2,
+         "image file refused: it is a picture glimmer does not write (it writes PPM, PNG, JPEG), so it is not "
+         "overwritten: old.bmp\n",
+         "old.bmp"},
         {"an earlier image", "8 scene.scn earlier.ppm", 0, "", ""},
         {"an earlier PNG", "8 scene.scn earlier.png", 0, "", ""},
         {"an empty file", "8 scene.scn empty.ppm", 0, "", ""},

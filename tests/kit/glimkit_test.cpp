@@ -272,6 +272,9 @@ TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
         {{"mesh", model("index.ply", plyHeader + "3 0 1 7\n")}, 1, "face 0 names vertex 7, but its mesh has 3"},
         {{"mesh", model("negative.ply", plyHeader + "3 0 -1 2\n")}, 1, "but its mesh has 3 vertices"},
         {{"mesh", model("huge.ply", binaryHuge)}, 1, "its header promises 2000000000 vertex elements"},
+        // Cut inside its header (54 bytes): refused at once, not left to the
+        // import's time limit.
+        {{"mesh", model("cut.ply", plyHeader.substr(0, 54))}, 1, "no end_header line: the file is cut short"},
         {{"mesh", model("cycle.dae", cycle)}, 1, "the import crashed"},
         {{"mesh", model("fine.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"), "--output", dir_ + "/taken.inc"},
          2,

@@ -227,6 +227,33 @@ TEST(Bitmap, FourBitRunLengths) {
     std::free(b.pixels);
 }
 
+// Runs that start past a row's end are skipped whole: a 1 × 1 picture
+// followed by millions of them decodes as the picture it is, its work
+// bounded by its bytes, not by the pixels the runs would expand to.
+TEST(Bitmap, RunsPastTheRowEndAreSkippedWhole) {
+    DibWriter w;
+    w.info(1, 1, 8, 1, 2);
+    w.u32(0x00000000);
+    w.u32(0x00FFFFFF);
+    w.bytes += std::string("\x01\x01", 2);  // the one pixel, white
+    for (int i = 0; i < 10'000'000; ++i) {
+        w.bytes.push_back('\xFF');
+        w.bytes.push_back('\0');
+    }
+    w.bytes += std::string("\x00\x01", 2);
+    Bitmap b;
+    ASSERT_EQ(decodeString(w.bytes, b), BitmapStatus::ok);
+    EXPECT_EQ(b.pixels[0], 255);
+    std::free(b.pixels);
+    // A run past the end still names colours in the table.
+    DibWriter bad;
+    bad.info(1, 1, 8, 1, 2);
+    bad.u32(0);
+    bad.u32(0x00FFFFFF);
+    bad.bytes += std::string("\x01\x01\xFF\x07\x00\x01", 6);
+    EXPECT_EQ(decodeString(bad.bytes, b), BitmapStatus::conversionError);
+}
+
 TEST(Bitmap, HostileFilesFailCleanly) {
     auto valid8 = [] {
         DibWriter w;

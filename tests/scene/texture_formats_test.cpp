@@ -9,12 +9,62 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+// jpeglib.h wants size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <cstdio>
 
 #include "scene/bitmap.h"
 #include "scene/texture_decoders.h"
 #include "test_support.h"
+#include "util/work_stop.h"
 
 namespace {
+
+// A sequential JPEG of one scan per component (valid, and decoded through
+// coefficient buffers as a progressive one is), made with libjpeg.
+std::string multiScanJpeg(int width, int height) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    static jpeg_scan_info scans[3];
+    for (int i = 0; i < 3; ++i) scans[i] = jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0};
+    c.scan_info = scans;
+    c.num_scans = 3;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<unsigned char>((i * 37 + c.next_scanline * 11) % 256);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+// A progressive JPEG whose last scan (a refinement) comes again `times`
+// times before the end: each repeat is a pass over the coefficients that
+// refines nothing.
+std::string withLastScanRepeated(const std::string& jpeg, int times) {
+    const size_t lastScan = jpeg.rfind("\xFF\xDA");
+    const size_t end = jpeg.rfind("\xFF\xD9");
+    const std::string scan = jpeg.substr(lastScan, end - lastScan);
+    std::string out = jpeg.substr(0, end);
+    for (int i = 0; i < times; ++i) out += scan;
+    return out + jpeg.substr(end);
+}
 
 class TextureFormats : public testing::Test {
 protected:
@@ -150,11 +200,25 @@ TEST_F(TextureFormats, HostileFilesFailCleanly) {
         size_t budget;
         BitmapStatus status;
         const char* reason;  // a part of it
+        const char* warning = "";
     };
+    const std::string multiScan = multiScanJpeg(64, 48);
+    const std::string big = readFile(make("colour.ppm", "-resize 400x300! -quality 90 big.jpg", "big.jpg"));
     const Case cases[] = {
         {"a good PNG", png, SIZE_MAX, BitmapStatus::ok, ""},
-        {"a PNG cut short", png.substr(0, png.size() / 2), SIZE_MAX, BitmapStatus::conversionError, "damaged PNG"},
-        {"a PNG's signature alone", png.substr(0, 8), SIZE_MAX, BitmapStatus::conversionError, "damaged PNG"},
+        {"a PNG cut short", png.substr(0, png.size() / 2), SIZE_MAX, BitmapStatus::conversionError, "PNG cut short"},
+        {"a PNG's signature alone", png.substr(0, 8), SIZE_MAX, BitmapStatus::conversionError, "PNG cut short"},
+        {"a PNG cut inside its signature", png.substr(0, 7), SIZE_MAX, BitmapStatus::conversionError, "PNG cut short"},
+        {"a JPEG cut inside its start", jpeg.substr(0, 2), SIZE_MAX, BitmapStatus::conversionError, "JPEG cut short"},
+        {"a JPEG cut in half", big.substr(0, big.size() / 2), SIZE_MAX, BitmapStatus::ok, "",
+         "ends early: the rest is grey"},
+        {"a progressive JPEG whose last scan repeats 495 times", withLastScanRepeated(progressive, 495), SIZE_MAX,
+         BitmapStatus::conversionError, "repeat"},
+        {"a sequential JPEG of one scan per component", multiScan, SIZE_MAX, BitmapStatus::ok, ""},
+        // Its pixels fit, the coefficients its scans go through do not; said
+        // so, not as libjpeg's "Backing store not supported".
+        {"a sequential multi-scan JPEG whose coefficients are over the budget", jpegWithSize(multiScan, 12000, 10000),
+         size_t{12000} * 10000 * 3 + 1000, BitmapStatus::outOfMemory, "coefficients its several scans"},
         {"a PNG whose header's CRC is wrong", withSize(7, 5, true), SIZE_MAX, BitmapStatus::conversionError, "CRC"},
         {"a PNG whose rows are fewer than it says", withSize(7, 6), SIZE_MAX, BitmapStatus::conversionError,
          "damaged PNG"},
@@ -162,7 +226,7 @@ TEST_F(TextureFormats, HostileFilesFailCleanly) {
          "exceeds user limit"},
         {"a PNG over the budget", png, 100, BitmapStatus::outOfMemory, "of texture memory left"},
         {"a good JPEG", jpeg, SIZE_MAX, BitmapStatus::ok, ""},
-        {"a JPEG's start alone", jpeg.substr(0, 4), SIZE_MAX, BitmapStatus::conversionError, "damaged JPEG"},
+        {"a JPEG's start alone", jpeg.substr(0, 4), SIZE_MAX, BitmapStatus::conversionError, "JPEG cut short"},
         {"a JPEG wider than any texture", jpegWithSize(jpeg, 60000, 5), SIZE_MAX, BitmapStatus::conversionError,
          "pixels a side"},
         {"a JPEG over the budget", jpeg, 100, BitmapStatus::outOfMemory, "of texture memory left"},
@@ -178,6 +242,7 @@ TEST_F(TextureFormats, HostileFilesFailCleanly) {
             decodeTexture(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size(), b, c.budget);
         EXPECT_EQ(r.status, c.status) << r.reason;
         EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+        EXPECT_EQ(r.warning, c.warning);
         if (c.status != BitmapStatus::ok) {
             EXPECT_EQ(b.pixels, nullptr);
         }
@@ -194,7 +259,41 @@ TEST_F(TextureFormats, TheReaderNamesTheFileAndWhy) {
     loadScene("texture { " + dir_ + "/cut.png }\n");
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("Error: Image file conversion error."), std::string::npos) << errors;
-    EXPECT_NE(errors.find("test.scn:1: texture '" + dir_ + "/cut.png': a damaged PNG: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("test.scn:1: texture '" + dir_ + "/cut.png': a PNG cut short: "), std::string::npos)
+        << errors;
+    // A JPEG that ends early is drawn as decoded, with a warning.
+    const std::string jpeg = readFile(make("colour.ppm", "-resize 400x300! -quality 90 ok.jpg", "ok.jpg"));
+    writeFile(dir_ + "/cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    testing::internal::CaptureStderr();
+    loadScene("texture { " + dir_ + "/cut.jpg }\n");
+    const std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warned.find("test.scn:1: warning: texture '" + dir_ + "/cut.jpg': ends early: the rest is grey"),
+              std::string::npos)
+        << warned;
+}
+
+// A decode asked to stop (a save under --watch, a new render in the page)
+// ends at once, in every format, with nothing to say.
+TEST_F(TextureFormats, ADecodeStopsWhenAsked) {
+    const std::string files[] = {
+        readFile(make("colour.ppm", "PNG24:ok.png", "ok.png")),
+        readFile(make("colour.ppm", "-interlace Plane p.jpg", "p.jpg")),
+        readFile(make("colour.ppm", "-quality 90 ok.jpg", "ok.jpg")),
+        readFile(make("colour.ppm", "BMP3:ok.bmp", "ok.bmp")),
+        readFile(make("colour.ppm", "-compress RLE -type palette BMP3:rle.bmp", "rle.bmp")),
+    };
+    requestWorkStop();
+    for (const std::string& data : files) {
+        Bitmap b;
+        const DecodeResult r = decodeTexture(reinterpret_cast<const unsigned char*>(data.data()), data.size(), b);
+        EXPECT_EQ(r.status, BitmapStatus::stopped) << r.reason;
+        EXPECT_EQ(b.pixels, nullptr);
+    }
+    clearWorkStop();
+    Bitmap b;
+    EXPECT_EQ(decodeTexture(reinterpret_cast<const unsigned char*>(files[0].data()), files[0].size(), b).status,
+              BitmapStatus::ok);
+    std::free(b.pixels);
 }
 
 }  // namespace
