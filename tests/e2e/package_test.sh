@@ -49,9 +49,30 @@ completion() {
 check "bash completes glimmer's options" test "$(completion glimmer 'glimmer --wa')" = "--watch"
 check "bash completes glimkit's verbs" test "$(completion glimkit 'glimkit ca')" = "camera"
 
+# The user's own since: an installed example edited, and an installed folder
+# replaced by a link to a folder of theirs (holding copies of the same
+# files). Uninstall removes neither, and says so.
+examples=$prefix/share/glintbox/examples
+echo "# mine" >>"$examples/scenes/glass.scn"
+mkdir "$work/mine"
+mv "$examples/textures" "$work/mine/textures"
+ln -s "$work/mine/textures" "$examples/textures"
+textures=$(ls "$work/mine/textures" | wc -l)
 make -s uninstall PREFIX=/usr/local DESTDIR="$work/dest" >"$work/uninstall.log"
-check "make uninstall removes every file it installed" test -z "$(find "$work/dest" ! -type d)"
-check "and the folders of our own" test -z "$(find "$work/dest" -name '*glintbox*')"
+check "make uninstall keeps an installed file the user edited, and says why" sh -c "
+    grep -q '# mine' '$examples/scenes/glass.scn' &&
+    grep -q 'Kept: $examples/scenes/glass.scn: changed since it was installed' '$work/uninstall.log'"
+check "and never follows a link the user put in place of an installed folder" sh -c "
+    test \"\$(ls '$work/mine/textures' | wc -l)\" = '$textures' && test -L '$examples/textures' &&
+    grep -q 'Kept: .*reached through the symbolic link' '$work/uninstall.log'"
+check "and removes every other file it installed" \
+    test "$(find "$work/dest" ! -type d | sort)" = "$(printf '%s\n' "$examples/scenes/glass.scn" "$examples/textures")"
+
+# Into a prefix of its own: uninstall leaves nothing behind, not even the
+# folders install made.
+make -s install PREFIX=/opt/glintbox DESTDIR="$work/fresh" >"$work/install2.log"
+make -s uninstall PREFIX=/opt/glintbox DESTDIR="$work/fresh" >"$work/uninstall2.log"
+check "make uninstall removes the folders its install made" test -z "$(find "$work/fresh" -mindepth 1)"
 
 make -s deb DEB_DIR="$work/deb" >"$work/deb.log" 2>&1
 package=$(ls "$work"/deb/glintbox_*_*.deb)
