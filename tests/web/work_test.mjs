@@ -20,9 +20,25 @@ const finished = (page) =>
 const ready = (page) => page.waitForSelector("body[data-ready=yes]", { timeout: 60000 });
 const sceneText = (page) => page.evaluate(() => window.glintbox.scene());
 
+// In the page: a file kept in the page's IndexedDB store, as text, or null.
+function keptFile(store, name) {
+  return new Promise((resolve) => {
+    const request = indexedDB.open("glintbox");
+    request.onerror = () => resolve(null);
+    request.onsuccess = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(store)) return resolve(null);
+      const get = db.transaction(store).objectStore(store).get(name);
+      get.onsuccess = () => resolve(get.result === undefined ? null : new TextDecoder().decode(get.result));
+      get.onerror = () => resolve(null);
+    };
+  });
+}
+
 async function freshPage(address = server.url) {
   const page = await browser.newPage();
   page.on("pageerror", (e) => check(false, "no page error", String(e)));
+  await page.addInitScript(`window.keptFile = ${keptFile.toString()}`);
   await page.goto(address);
   await ready(page);
   return page;
@@ -43,16 +59,7 @@ try {
     await page.waitForFunction(async () => {
       const work = JSON.parse(localStorage.getItem("glintbox.work") || "{}");
       return work.scene?.includes("# kept across reloads") && work.size === "64" && work.smooth &&
-             (await new Promise((resolve) => {
-               // The page keeps its files in IndexedDB, store "files".
-               const request = indexedDB.open("glintbox", 1);
-               request.onerror = () => resolve(false);
-               request.onsuccess = () => {
-                 const get = request.result.transaction("files").objectStore("files").get("kept.bmp");
-                 get.onsuccess = () => resolve(get.result !== undefined);
-                 get.onerror = () => resolve(false);
-               };
-             }));
+             (await window.keptFile("files", "kept.bmp")) !== null;
     }, null, { timeout: 10000 });
     const edited = await sceneText(page);
     await page.reload();
@@ -200,6 +207,65 @@ try {
       await context.close();
     }
     // A plain name that objects inherit is a name like any other.
+    // A link never takes a file you keep: its file of the same name is kept
+    // apart, used while its scene is shown, and "Bring yours back" brings
+    // back your scene and your file, also after a reload.
+    {
+      const context = await browser.newContext();
+      let page = await context.newPage();
+      page.on("pageerror", (e) => check(false, "no page error", String(e)));
+      await page.addInitScript(`window.keptFile = ${keptFile.toString()}`);
+      await page.goto(server.url);
+      await ready(page);
+      await page.setInputFiles("#files", { name: "wood.png", mimeType: "image/png", buffer: Buffer.from("MINE") });
+      const mine = "# my scene\ntexture { wood.png }\n" + scene;
+      await page.evaluate((text) => window.glintbox.setScene(text), mine);
+      await page.waitForFunction(
+        async () =>
+          (localStorage.getItem("glintbox.work") || "").includes("my scene") &&
+          (await window.keptFile("files", "wood.png")) === "MINE",
+      );
+      await page.close();
+      const theirs = "# their scene\ntexture { wood.png }\n" + scene;
+      page = await context.newPage();
+      page.on("pageerror", (e) => check(false, "no page error", String(e)));
+      await page.addInitScript(`window.keptFile = ${keptFile.toString()}`);
+      await page.goto(server.url + link(JSON.stringify({ scene: theirs, files: { "wood.png": "VEhFSVJT" } })));
+      await ready(page);
+      const opened = await page.evaluate(async () => ({
+        notice: document.getElementById("notice").textContent,
+        listed: document.getElementById("link-file-list").textContent,
+        own: await window.keptFile("files", "wood.png"),
+        link: await window.keptFile("link-files", "wood.png"),
+      }));
+      check(
+        (await sceneText(page)) === theirs &&
+          opened.notice.includes("wood.png") &&
+          opened.listed === "wood.png (yours is kept apart)" &&
+          opened.own === "MINE" &&
+          opened.link === "THEIRS",
+        "a link's file of a name you keep is kept apart, and said so",
+        JSON.stringify(opened),
+      );
+      await page.click("#notice button");
+      await page.waitForFunction(async () => (await window.keptFile("link-files", "wood.png")) === null);
+      for (const when of ["brought back", "after a reload"]) {
+        if (when === "after a reload") {
+          await page.reload();
+          await ready(page);
+        }
+        const back = await page.evaluate(async () => ({
+          linkShown: !document.getElementById("link-files").hidden,
+          own: await window.keptFile("files", "wood.png"),
+        }));
+        check(
+          (await sceneText(page)) === mine && !back.linkShown && back.own === "MINE",
+          `your scene and your file, ${when}`,
+          JSON.stringify(back),
+        );
+      }
+      await context.close();
+    }
     const page = await freshPage(server.url + link(`{"scene": "${scene}texture { constructor }\\n", ` +
                                                   `"files": {"constructor": "SGk="}}`));
     check((await sceneText(page)).includes("texture { constructor }"), "a file named constructor opens");

@@ -5,7 +5,17 @@
 // links and scripts is checked first (untrusted.js).
 import { setUpCameraGestures } from "./camera.js";
 import { create as createEditor } from "./editor.js";
-import { keepFiles, keepWork, keptFiles, keptWork } from "./storage.js";
+import {
+  addOwnFiles,
+  keepLinkFiles,
+  linkFilesNow,
+  linkNames,
+  loadFiles,
+  ownNames,
+  sceneFiles,
+  setLinkFiles,
+} from "./page-files.js";
+import { keepWork, keptWork } from "./storage.js";
 import { inflateLink, renderArguments, sharedState } from "./untrusted.js";
 
 const pause = 600; // ms of quiet typing before a new render
@@ -124,7 +134,7 @@ window.glintbox = {
 const $ = (id) => document.getElementById(id);
 const canvas = $("canvas");
 const context = canvas.getContext("2d");
-let files = new Map(); // the files added, by their plain names
+let showingLink = false; // the scene came with a Share link (and its files)
 let sceneName = "scene.scn"; // the example's or the link's name
 let changed = false; // the text differs from the example or link it came from
 let loading = false; // the editor's text is being replaced, not edited
@@ -235,7 +245,7 @@ function renderJob() {
     name: sceneName,
     width: size[0],
     height: size[1],
-    files,
+    files: sceneFiles(),
     smooth: $("smooth").checked,
     boundedShadows: $("bounded").checked,
   };
@@ -283,6 +293,7 @@ function keepNow() {
     boundedShadows: $("bounded").checked,
     name: sceneName,
     changed,
+    fromLink: showingLink,
   });
   if (!kept && !keepRefusalSaid) {
     keepRefusalSaid = true;
@@ -305,8 +316,12 @@ window.glintbox.scene = () => editor.text();
 window.glintbox.setScene = (text) => editor.setText(String(text));
 
 // The editor's text replaced by a scene that is not an edit (an example,
-// a link, the work kept).
-function load(scene, name, isChanged) {
+// a link, the work kept). A scene that did not come with a link leaves the
+// link's files behind.
+function load(scene, name, isChanged, fromLink = false) {
+  if (!fromLink && linkNames().length > 0) setLinkFiles(new Map());
+  showingLink = fromLink;
+  listFiles();
   loading = true;
   editor.setText(scene);
   loading = false;
@@ -330,16 +345,23 @@ const camera = setUpCameraGestures(canvas, {
 window.glintbox.cameraLatencies = camera.latencies;
 window.glintbox.cameraOpens = camera.opens;
 
+// Your files, and apart from them those the link's scene came with (each
+// used in place of yours of the same name while the link's scene is shown).
 function listFiles() {
-  $("file-list").textContent = [...files.keys()].join(", ");
+  const own = ownNames();
+  const link = linkNames();
+  $("file-list").textContent = own.join(", ");
+  $("link-files").hidden = link.length === 0;
+  $("link-file-list").textContent = link
+    .map((name) => (own.includes(name) ? `${name} (yours is kept apart)` : name))
+    .join(", ");
 }
 
 async function addFiles(list) {
   const added = new Map();
   for (const file of list) added.set(file.name, new Uint8Array(await file.arrayBuffer()));
-  for (const [name, bytes] of added) files.set(name, bytes);
+  addOwnFiles(added);
   listFiles();
-  keepFiles(added);
   scheduleRender();
 }
 
@@ -361,7 +383,7 @@ async function exampleFiles(scene, name) {
   const added = new Map();
   const tried = new Set();
   for (;;) {
-    const job = { namesOnly: true, scene, name, files: new Map([...files, ...added]) };
+    const job = { namesOnly: true, scene, name, files: new Map([...sceneFiles(), ...added]) };
     const { named, placed } = await startRender(job, null).done;
     let fetched = false;
     for (const wanted of named) {
@@ -383,9 +405,7 @@ async function loadExample(name) {
   $("status").textContent = `loading ${name}…`;
   const scene = await (await fetchOk("examples/scenes/" + name)).text();
   const added = await exampleFiles(scene, name);
-  for (const [file, bytes] of added) files.set(file, bytes);
-  keepFiles(added);
-  listFiles();
+  addOwnFiles(added);
   load(scene, name, false);
 }
 
@@ -435,6 +455,7 @@ async function shareLink() {
   const small = {};
   const left = [];
   // The files the scene names, as the reader finds them.
+  const files = sceneFiles();
   const job = { namesOnly: true, scene: editor.text(), name: sceneName, files };
   const { placed } = await startRender(job, null).done;
   for (const name of placed) {
@@ -485,17 +506,26 @@ async function restoreShared() {
     return `This link could not be opened: ${e.message}. The page starts as it would without it.`;
   }
   const before = keptWork();
-  for (const [name, bytes] of state.files) files.set(name, bytes);
-  keepFiles(state.files);
-  listFiles();
+  const beforeLinkFiles = linkFilesNow();
+  setLinkFiles(state.files);
   $("size").value = state.size;
   $("smooth").checked = state.smooth;
   $("bounded").checked = state.boundedShadows;
-  load(state.scene, state.name || "scene.scn", false);
+  load(state.scene, state.name || "scene.scn", false, true);
   if (before && before.changed && before.scene !== state.scene) {
-    notify("The link's scene replaced the one you were working on.", {
+    const theirs = linkNames().filter((name) => ownNames().includes(name));
+    const files =
+      theirs.length > 0
+        ? ` Its ${theirs.join(", ")} ${theirs.length === 1 ? "is" : "are"} used in place of yours while it is shown.`
+        : "";
+    notify(`The link's scene replaced the one you were working on.${files}`, {
       label: "Bring yours back",
-      run: () => restoreWork(before),
+      run: () => {
+        // Everything the link replaced: the text, the size, the switches
+        // and the files (an earlier link's, if yours came with one).
+        if (before.fromLink) setLinkFiles(beforeLinkFiles);
+        restoreWork(before);
+      },
     });
   }
   return true;
@@ -505,7 +535,7 @@ function restoreWork(work) {
   $("size").value = work.size;
   $("smooth").checked = work.smooth;
   $("bounded").checked = work.boundedShadows;
-  load(work.scene, work.name, work.changed);
+  load(work.scene, work.name, work.changed, work.fromLink);
 }
 
 async function chooseExample() {
@@ -575,12 +605,16 @@ async function start() {
     document.body.classList.remove("dragging");
     addFiles(e.dataTransfer.files);
   };
-  files = await keptFiles();
+  $("keep-link-files").onclick = () => {
+    keepLinkFiles();
+    listFiles();
+  };
+  const work = keptWork();
+  await loadFiles(work !== null && work.fromLink);
   listFiles();
   // A link that is refused starts the page exactly as no link does.
   const linkRefusal = await restoreShared();
   if (linkRefusal !== true) {
-    const work = keptWork();
     if (work) restoreWork(work);
     else await attempt(`The example ${defaultExample} could not be loaded`, () => loadExample(defaultExample));
     if (linkRefusal) notify(linkRefusal);

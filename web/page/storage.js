@@ -7,9 +7,10 @@ import { isPlainName } from "./untrusted.js";
 
 const workKey = "glintbox.work";
 const databaseName = "glintbox";
-const fileStore = "files";
 
-// {scene, size, smooth, boundedShadows, name, changed} as last kept, or
+// {scene, size, smooth, boundedShadows, name, changed, fromLink} as last
+// kept (fromLink: the scene came with a Share link, whose files are kept
+// apart), or
 // null. Stored by this page, but checked all the same: another page of the
 // same origin can write there too.
 export function keptWork() {
@@ -27,6 +28,7 @@ export function keptWork() {
     boundedShadows: work.boundedShadows === true,
     name: isPlainName(work.name) ? work.name : "scene.scn",
     changed: work.changed === true,
+    fromLink: work.fromLink === true,
   };
 }
 
@@ -40,23 +42,33 @@ export function keepWork(work) {
   }
 }
 
+// The user's own files (store "files"), and apart from them those a Share
+// link brought (store "link-files"), both keyed by name, the bytes as the
+// value. Opening a link never writes into the user's store.
+export const ownFiles = "files";
+export const linkFiles = "link-files";
+
 function openFiles() {
   return new Promise((resolve, reject) => {
-    const request = indexedDB.open(databaseName, 1);
-    request.onupgradeneeded = () => request.result.createObjectStore(fileStore);
+    const request = indexedDB.open(databaseName, 2);
+    request.onupgradeneeded = () => {
+      for (const store of [ownFiles, linkFiles]) {
+        if (!request.result.objectStoreNames.contains(store)) request.result.createObjectStore(store);
+      }
+    };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
 }
 
-// The files kept, a Map of name → bytes (empty when there are none or the
-// browser keeps nothing).
-export async function keptFiles() {
+// The files kept in `store`, a Map of name → bytes (empty when there are
+// none or the browser keeps nothing).
+export async function keptFiles(store = ownFiles) {
   const files = new Map();
   try {
     const db = await openFiles();
     await new Promise((resolve, reject) => {
-      const request = db.transaction(fileStore).objectStore(fileStore).openCursor();
+      const request = db.transaction(store).objectStore(store).openCursor();
       request.onsuccess = () => {
         const cursor = request.result;
         if (!cursor) return resolve();
@@ -72,13 +84,17 @@ export async function keptFiles() {
   return files;
 }
 
-// Keeps `files` (a Map of name → bytes) beside those kept already.
-export async function keepFiles(files) {
+// Changes what `store` keeps: `remove` (names, or "all") taken away, then
+// `files` (a Map of name → bytes) put beside the rest, in one transaction.
+export async function changeKeptFiles(store, files, remove = []) {
   try {
     const db = await openFiles();
     await new Promise((resolve, reject) => {
-      const transaction = db.transaction(fileStore, "readwrite");
-      for (const [name, bytes] of files) transaction.objectStore(fileStore).put(bytes, name);
+      const transaction = db.transaction(store, "readwrite");
+      const objects = transaction.objectStore(store);
+      if (remove === "all") objects.clear();
+      else for (const name of remove) objects.delete(name);
+      for (const [name, bytes] of files) objects.put(bytes, name);
       transaction.oncomplete = resolve;
       transaction.onerror = () => reject(transaction.error);
       transaction.onabort = () => reject(transaction.error);
