@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/hostile_textures.h"
 #include "test_support.h"
 
 namespace {
@@ -231,18 +232,9 @@ TEST(Bitmap, FourBitRunLengths) {
 // followed by millions of them decodes as the picture it is, its work
 // bounded by its bytes, not by the pixels the runs would expand to.
 TEST(Bitmap, RunsPastTheRowEndAreSkippedWhole) {
-    DibWriter w;
-    w.info(1, 1, 8, 1, 2);
-    w.u32(0x00000000);
-    w.u32(0x00FFFFFF);
-    w.bytes += std::string("\x01\x01", 2);  // the one pixel, white
-    for (int i = 0; i < 10'000'000; ++i) {
-        w.bytes.push_back('\xFF');
-        w.bytes.push_back('\0');
-    }
-    w.bytes += std::string("\x00\x01", 2);
+    const std::string runs = runsPastTheRow(10'000'000);
     Bitmap b;
-    ASSERT_EQ(decodeString(w.bytes, b), BitmapStatus::ok);
+    ASSERT_EQ(decodeString(runs, b), BitmapStatus::ok);
     EXPECT_EQ(b.pixels[0], 255);
     std::free(b.pixels);
     // A run past the end still names colours in the table.

@@ -13,58 +13,13 @@
 #include <jpeglib.h>
 #include <cstdio>
 
+#include "bench/hostile_textures.h"
 #include "scene/bitmap.h"
 #include "scene/texture_decoders.h"
 #include "test_support.h"
 #include "util/work_stop.h"
 
 namespace {
-
-// A sequential JPEG of one scan per component (valid, and decoded through
-// coefficient buffers as a progressive one is), made with libjpeg.
-std::string multiScanJpeg(int width, int height) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    static jpeg_scan_info scans[3];
-    for (int i = 0; i < 3; ++i) scans[i] = jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0};
-    c.scan_info = scans;
-    c.num_scans = 3;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    while (c.next_scanline < c.image_height) {
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = static_cast<unsigned char>((i * 37 + c.next_scanline * 11) % 256);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return bytes;
-}
-
-// A progressive JPEG whose last scan (a refinement) comes again `times`
-// times before the end: each repeat is a pass over the coefficients that
-// refines nothing.
-std::string withLastScanRepeated(const std::string& jpeg, int times) {
-    const size_t lastScan = jpeg.rfind("\xFF\xDA");
-    const size_t end = jpeg.rfind("\xFF\xD9");
-    const std::string scan = jpeg.substr(lastScan, end - lastScan);
-    std::string out = jpeg.substr(0, end);
-    for (int i = 0; i < times; ++i) out += scan;
-    return out + jpeg.substr(end);
-}
 
 class TextureFormats : public testing::Test {
 protected:
@@ -202,7 +157,7 @@ TEST_F(TextureFormats, HostileFilesFailCleanly) {
         const char* reason;  // a part of it
         const char* warning = "";
     };
-    const std::string multiScan = multiScanJpeg(64, 48);
+    const std::string multiScan = makeJpeg(64, 48, JpegScans::perComponent);
     const std::string big = readFile(make("colour.ppm", "-resize 400x300! -quality 90 big.jpg", "big.jpg"));
     const Case cases[] = {
         {"a good PNG", png, SIZE_MAX, BitmapStatus::ok, ""},
