@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -22,6 +24,7 @@ char dataFileName[fileNameCapacity];
 char imageFileName[fileNameCapacity];
 ImageOptions imageOptions;
 bool printStats = false;
+bool strictStatus = false;
 
 namespace {
 
@@ -46,7 +49,7 @@ bool readResolution(const char* text, int& width, int& height) {
         height = width;
         return true;
     }
-    if (*end != 'x') return false;
+    if (*end != 'x' && *end != 'X') return false;
     return readSide(end + 1, end, height) && *end == '\0';
 }
 
@@ -57,6 +60,8 @@ const std::vector<KnownOption> glimmerOptions = {
     {"bounded-shadows"},
     {"stats"},
     {"quality", true},
+    {"format", true},
+    {"strict"},
     {"help", false, 'h'},
     {"version", false, 'V'},
 };
@@ -65,48 +70,79 @@ const std::vector<KnownOption> glimmerOptions = {
 // number of arguments; what it leaves out goes to standard error.
 constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
 constexpr const char* optionsNote =
-    "options: [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--help] [--version], "
-    "anywhere before the files (or before --); glimmer --help tells more\n";
+    "options: [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] [--strict] [--stats] [--help] "
+    "[--version], anywhere before the files (or before --); glimmer --help tells more\n";
 constexpr const char* fullUsageLine =
-    "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--] [resolution] "
-    "<datafile> <imagefile>\n";
+    "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] [--strict] [--stats] [--] "
+    "[resolution] <datafile> <imagefile>\n";
 
-const std::string helpText =
-    "Renders the scene in <datafile> by ray tracing and writes the picture to <imagefile>.\n"
-    "  resolution  N for a square picture N pixels a side, or WxH (640x360); each from " +
-    std::to_string(minResolution) + " to " + std::to_string(maxResolution) + " (" + std::to_string(defaultImageSize) +
-    " when left out)\n"
-    "  datafile    the scene, a text file of statements (see docs/scene-format.md)\n"
-    "  imagefile   the picture: PNG for a name ending in .png, JPEG for .jpg or .jpeg,\n"
-    "              a plain PPM for any other; never the scene itself, nor an existing\n"
-    "              file that is not an image\n"
-    "With a display the picture grows in a window (close it, q or Esc to end), rendered\n"
-    "by one thread. In the window a drag orbits the camera, a right- or Shift-drag pans\n"
-    "it and the wheel dollies; c prints its eye and image statements, Home returns to\n"
-    "the file's camera, r (with --watch) renders again. Without a display glimmer\n"
-    "renders in batch mode on every core; to render without a window on a desktop:\n"
-    "DISPLAY= glimmer ...\n"
-    "GLIMMER_THREADS=N sets the number of render threads (1 to " +
-    std::to_string(maxRenderWorkers) +
-    ") in both modes; the\n"
-    "picture is the same, byte for byte, for every number.\n"
-    "Options, anywhere before the files or before --; a value as --quality 80 or --quality=80:\n"
-    "  --smooth    draws smooth_triangle and smooth_textured_triangle (by definition stored\n"
-    "              but never drawn), shaded with their corner normals\n"
-    "  --watch     renders again whenever the scene, a file it includes or a texture changes;\n"
-    "              ends with Ctrl-C or by closing the window\n"
-    "  --bounded-shadows  a shadow ray stops at its light: only what stands between a point\n"
-    "              and a light shadows it (a light inside a closed room lights the room)\n"
-    "  --quality N the JPEG quality, " +
-    std::to_string(minJpegQuality) + " to " + std::to_string(maxJpegQuality) + " (" +
-    std::to_string(defaultJpegQuality) +
-    " when left out)\n"
-    "  --stats     prints plain figures of each render on standard error: the times of\n"
-    "              reading, preparing, rendering and writing in milliseconds, the rays\n"
-    "              traced, rays per second and the peak memory\n"
-    "  -h, --help  this text;  -V, --version  the version\n"
-    "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
-    "what was read is still written), 2 command line refused.\n";
+// What --version says of the licence (the whole text: LICENSE, installed as
+// PREFIX/share/doc/glintbox/copyright).
+const std::string licenceLine =
+    "Copyright (c) the Glintbox authors. MIT licence: you may use, copy, change and share it freely.\n";
+
+// Where the scene format's guide is: installed beside this program
+// (PREFIX/share/doc/glintbox, this program being PREFIX/bin/glimmer), else in
+// the sources it was built from.
+std::string sceneGuide() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        std::string prefix = self;
+        for (int up = 0; up < 2 && prefix.rfind('/') != std::string::npos; ++up) prefix.erase(prefix.rfind('/'));
+        const std::string installed = prefix + "/share/doc/glintbox/scene-format.md";
+        if (access(installed.c_str(), R_OK) == 0) return installed;
+    }
+    return "docs/scene-format.md in Glintbox's sources";
+}
+
+std::string helpText() {
+    return "Renders the scene in <datafile> by ray tracing and writes the picture to <imagefile>.\n"
+           "  resolution  N for a square picture N pixels a side, or WxH (640x360); each from " +
+           std::to_string(minResolution) + " to " + std::to_string(maxResolution) + " (" +
+           std::to_string(defaultImageSize) +
+           " when left out)\n"
+           "  datafile    the scene, a text file of statements; the guide to them is\n"
+           "              " +
+           sceneGuide() +
+           "\n"
+           "  imagefile   the picture: PNG for a name ending in .png, JPEG for .jpg or .jpeg,\n"
+           "              a plain PPM for any other (or as --format says); - is standard output,\n"
+           "              the console lines then going to standard error; never the scene\n"
+           "              itself, nor an existing file that is not an image\n"
+           "With a display the picture grows in a window (close it, q or Esc to end), rendered\n"
+           "by one thread. In the window a drag orbits the camera, a right- or Shift-drag pans\n"
+           "it and the wheel dollies; c prints its eye and image statements, Home returns to\n"
+           "the file's camera, r (with --watch) renders again. Without a display glimmer\n"
+           "renders in batch mode on every core; to render without a window on a desktop:\n"
+           "DISPLAY= glimmer ...\n"
+           "GLIMMER_THREADS=N sets the number of render threads (1 to " +
+           std::to_string(maxRenderWorkers) +
+           ") in both modes; the\n"
+           "picture is the same, byte for byte, for every number.\n"
+           "Options, anywhere before the files or before --; a value as --quality 80 or --quality=80:\n"
+           "  --smooth    draws smooth_triangle and smooth_textured_triangle (by definition stored\n"
+           "              but never drawn), shaded with their corner normals\n"
+           "  --watch     renders again whenever the scene, a file it includes or a texture changes;\n"
+           "              ends with Ctrl-C or by closing the window\n"
+           "  --bounded-shadows  a shadow ray stops at its light: only what stands between a point\n"
+           "              and a light shadows it (a light inside a closed room lights the room)\n"
+           "  --quality N the JPEG quality, " +
+           std::to_string(minJpegQuality) + " to " + std::to_string(maxJpegQuality) + " (" +
+           std::to_string(defaultJpegQuality) +
+           " when left out)\n"
+           "  --format F  writes the picture as F (ppm, png or jpeg) whatever its name\n"
+           "  --strict    any diagnostic or warning about the scene, its includes or textures\n"
+           "              makes the status 1 (the image is still written)\n"
+           "  --stats     prints plain figures of each render on standard error: the times of\n"
+           "              reading, preparing, rendering and writing in milliseconds, the rays\n"
+           "              traced, rays per second and the peak memory\n"
+           "  -h, --help  this text;  -V, --version  the version\n"
+           "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
+           "what was read is still written), 2 command line refused.\n"
+           "More: man glimmer.\n";
+}
 
 CommandLine answer(CommandLine::Action action, int exitStatus, const std::string& message) {
     CommandLine c;
@@ -125,14 +161,26 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (!parsed.error.empty()) return refusal(parsed.error + "; glimmer --help lists the options");
     CommandLine c;
     for (const GivenOption& option : parsed.options) {
-        if (option.name == "help") return answer(CommandLine::Action::inform, 0, fullUsageLine + helpText);
+        if (option.name == "help") return answer(CommandLine::Action::inform, 0, fullUsageLine + helpText());
         if (option.name == "version") {
-            return answer(CommandLine::Action::inform, 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
+            return answer(CommandLine::Action::inform, 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n" + licenceLine);
         }
         if (option.name == "smooth") c.smooth = true;
         if (option.name == "watch") c.watch = true;
         if (option.name == "bounded-shadows") c.boundedShadows = true;
         if (option.name == "stats") c.stats = true;
+        if (option.name == "strict") c.strict = true;
+        if (option.name == "format") {
+            const std::string& f = option.value;
+            if (f == "ppm")
+                c.image.format = ImageFormat::ppm;
+            else if (f == "png")
+                c.image.format = ImageFormat::png;
+            else if (f == "jpeg" || f == "jpg")
+                c.image.format = ImageFormat::jpeg;
+            else
+                return refusal("--format '" + printable(f) + "' refused: it must be ppm, png or jpeg");
+        }
         if (option.name == "quality") {
             const std::string& q = option.value;
             const bool digits = !q.empty() && q.size() <= 3 && q.find_first_not_of("0123456789") == std::string::npos;
@@ -177,11 +225,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return refusal(refused);
     }
     // What the image's name chooses, said where it may surprise.
-    if (const std::string warning = unwrittenFormatWarning(c.imageFile.c_str()); !warning.empty()) {
+    if (const std::string warning = unwrittenFormatWarning(c.imageFile.c_str()); !warning.empty() && !c.image.format) {
         c.note += printable(c.imageFile) + ": " + warning + "\n";
     }
-    if (c.qualityGiven && formatForName(c.imageFile.c_str()) != ImageFormat::jpeg) {
-        c.note += "--quality ignored: " + printable(c.imageFile) + " is not a JPEG picture (.jpg, .jpeg)\n";
+    if (c.qualityGiven && c.image.format.value_or(formatForName(c.imageFile.c_str())) != ImageFormat::jpeg) {
+        c.note +=
+            "--quality ignored: " + printable(c.imageFile) + " is not a JPEG picture (.jpg, .jpeg, --format jpeg)\n";
     }
     c.action = CommandLine::Action::render;
     return c;
@@ -207,6 +256,7 @@ bool applyCommandLine(const CommandLine& c) {
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile.c_str());
     imageOptions = c.image;
     printStats = c.stats;
+    strictStatus = c.strict;
     reportConsole(bannerLine(dataFileName, imageFileName, imageWidth, imageHeight));
     return true;
 }

@@ -19,7 +19,8 @@ struct CommandLine {
     bool watch = false;           // --watch: render again whenever a file the render read changes
     bool boundedShadows = false;  // --bounded-shadows: blockers beyond a light cast no shadow
     bool stats = false;           // --stats: plain figures of each render on standard error
-    ImageOptions image;           // --quality N
+    bool strict = false;          // --strict: any diagnostic or warning makes the status 1
+    ImageOptions image;           // --quality N, --format F
     bool qualityGiven = false;
     std::string dataFile;
     std::string imageFile;
@@ -32,6 +33,7 @@ extern char imageFileName[fileNameCapacity];
 // How the image is encoded, and whether each render's figures are printed.
 extern ImageOptions imageOptions;
 extern bool printStats;
+extern bool strictStatus;
 
 constexpr int minResolution = 2;
 constexpr int maxResolution = maxPictureSide;
@@ -39,9 +41,10 @@ constexpr int maxFileNameLength = fileNameCapacity - 1;
 
 // glimmer [options] [resolution] <datafile> <imagefile>, the options
 // anywhere before "--" (util/command_options.h): --smooth, --watch,
-// --bounded-shadows, --quality N, --stats, -h/--help, -V/--version. The
-// resolution is one whole number N (N × N) or WxH, each from 2 to
-// maxResolution, written exactly so. Refuses an unknown option (naming the
+// --bounded-shadows, --quality N, --format ppm|png|jpeg, --strict, --stats,
+// -h/--help, -V/--version. The resolution is one whole number N (N × N) or
+// WxH (or WXH), each from 2 to maxResolution, written exactly so. The image
+// file "-" is standard output. Refuses an unknown option (naming the
 // nearest known one), a wrong number of arguments (with the usage line), any
 // other resolution or quality, file names longer than maxFileNameLength and
 // an image file that must not be overwritten (see imageTargetRefusal).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "render/image_format.h"
 #include "util/printable.h"
@@ -35,6 +36,7 @@ Holds whatItHolds(const char* name) {
 }  // namespace
 
 std::string imageTargetRefusal(const char* sceneName, const char* imageName) {
+    if (std::strcmp(imageName, "-") == 0) return "";  // standard output
     if (const std::string system = systemFileSystemOf(imageName); !system.empty()) {
         return "image file refused: " + printable(imageName) + " is not an image file: it belongs to " + system;
     }
@@ -68,7 +70,10 @@ std::string imageTargetRefusal(const char* sceneName, const char* imageName) {
     return "";
 }
 
-bool isImageStream(const char* fileName, int fd) {
+bool imageIsStandardOutput(const char* imageName) {
+    if (std::strcmp(imageName, "-") == 0) return true;
     struct stat image, stream;
-    return stat(fileName, &image) == 0 && S_ISREG(image.st_mode) && fstat(fd, &stream) == 0 && sameFile(image, stream);
+    return stat(imageName, &image) == 0 && fstat(STDOUT_FILENO, &stream) == 0 && sameFile(image, stream);
 }
+
+const char* imagePath(const char* imageName) { return std::strcmp(imageName, "-") == 0 ? "/dev/stdout" : imageName; }

@@ -14,6 +14,11 @@
 // when the target is acceptable.
 std::string imageTargetRefusal(const char* sceneName, const char* imageName);
 
-// Whether `fd` writes to the regular file `fileName` (as when standard
-// output is redirected into the image).
-bool isImageStream(const char* fileName, int fd);
+// Whether the image goes where standard output goes: the name "-", or a name
+// for what standard output is open to (/dev/stdout, a pipe's /proc/self/fd/1,
+// or the file standard output is redirected into). The console lines then go
+// to standard error, so the image comes alone.
+bool imageIsStandardOutput(const char* imageName);
+
+// The file the image is written to: /dev/stdout for "-", else the name.
+const char* imagePath(const char* imageName);

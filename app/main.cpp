@@ -15,6 +15,7 @@
 #include "app/render_thread.h"
 #include "app/signals.h"
 #include "render/render_state.h"
+#include "util/printable.h"
 #include "util/safe_file.h"
 
 int main(int argc, char** argv) {
@@ -30,11 +31,19 @@ int main(int argc, char** argv) {
     std::fputs(commandLine.note.c_str(), stderr);
     installInterruptHandlers();
     setReporter(&glimmerConsole());
-    // glimmer s.scn out.ppm > out.ppm: the console lines go to standard
-    // error, so the image file holds the image alone.
-    if (isImageStream(commandLine.imageFile.c_str(), STDOUT_FILENO)) {
+    // glimmer s.scn - | convert ppm:- …, glimmer s.scn out.ppm > out.ppm: the
+    // console lines go to standard error, so the image comes alone (written
+    // through the pipe, or replacing the file by its name).
+    if (imageIsStandardOutput(commandLine.imageFile.c_str())) {
         glimmerConsole().moveConsoleToStandardError();
         standardOutputUnused();
+    }
+    // An image that cannot be written is refused before any work, with the
+    // line a failed write gives, whatever the picture's size.
+    if (const std::string why = writeProblem(imagePath(commandLine.imageFile.c_str())); !why.empty()) {
+        reportConsole("error opening file " + printable(commandLine.imageFile));
+        reportNote(printable(commandLine.imageFile) + ": " + why);
+        return glimmerConsole().checkedStatus(1);
     }
     if (!applyCommandLine(commandLine)) return 2;
     // With a window, the render thread alone; in batch mode, every core.

@@ -7,6 +7,7 @@
 #include "app/camera_control.h"
 #include "app/command_line.h"
 #include "app/console_reporter.h"
+#include "app/image_target.h"
 #include "app/progress_line.h"
 #include "app/render_session.h"
 #include "app/render_stats.h"
@@ -28,7 +29,7 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     while (waitForWindow && !windowShown) sleepMilliseconds(windowPollMs);
     RenderJob job;
     job.sceneFile = dataFileName;
-    job.imageFile = imageFileName;
+    job.imageFile = imagePath(imageFileName);
     job.workers = renderWorkers;
     job.image = imageOptions;
     RenderHooks hooks;
@@ -45,8 +46,16 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
         reportConsole("[calling redisplay]");
         redisplayRequested = true;
     };
+    const long notesBefore = glimmerConsole().notesReported();
     const RenderOutcome outcome = renderScene(job, hooks);
     if (outcome.complete) exitStatus = outcome.exitStatus();
+    if (outcome.complete && strictStatus) {
+        if (const long notes = glimmerConsole().notesReported() - notesBefore; notes > 0) {
+            exitStatus = 1;
+            std::fprintf(stderr, "glimmer: --strict: %ld diagnostic%s or warning%s, so the status is 1\n", notes,
+                         notes == 1 ? "" : "s", notes == 1 ? "" : "s");
+        }
+    }
     if (outcome.complete && printStats) {
         std::fputs(renderStatsLine(outcome, peakResidentBytes()).c_str(), stderr);
     }

@@ -230,7 +230,9 @@ KitRun runKit(const std::vector<std::string>& args, ByteSink& out) {
         return KitRun{};
     };
     const std::string help = usage + helpText;
-    const std::string version = "glimkit (Glintbox) " GLINTBOX_VERSION "\n";
+    const std::string version =
+        "glimkit (Glintbox) " GLINTBOX_VERSION
+        "\nCopyright (c) the Glintbox authors. MIT licence: you may use, copy, change and share it freely.\n";
     if (args.empty()) return refused("no verb given");
     const std::string& verb = args[0];
     if (verb == "--help" || verb == "-h") return print(help);

@@ -46,7 +46,8 @@ bool writeImage(const char* fileName, const Frame& frame, const ImageOptions& op
     FileWriteResult result;
     if (!writer.good()) {
         result = writer.finish();
-    } else if (const std::string problem = encode(formatForName(fileName), frame, options, writer);
+    } else if (const std::string problem =
+                   encode(options.format.value_or(formatForName(fileName)), frame, options, writer);
                problem.empty() || !writer.good()) {
         result = writer.finish();
     } else {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "math/color.h"
+#include "render/image_format.h"
 #include "render/jpeg.h"
 #include "render/render_state.h"
 #include "util/safe_file.h"
@@ -8,10 +11,12 @@
 // How pictures are encoded, where a format has a choice.
 struct ImageOptions {
     int jpegQuality = defaultJpegQuality;
+    // The format whatever the name (glimmer --format); none: by the name.
+    std::optional<ImageFormat> format;
 };
 
 // Writes the picture to `fileName` in the format its name asks for (see
-// formatForName), row by row through the safe writer (util/safe_file.h). When
+// formatForName) or options.format, row by row through the safe writer (util/safe_file.h). When
 // it fails, reports it: "error opening file NAME" as a console line when the
 // file could not be opened, created or replaced, and why as a note
 // ("NAME: why"). Returns whether the image was written.

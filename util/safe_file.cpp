@@ -276,6 +276,13 @@ FileWriteResult SafeFileWriter::finish() {
     return result_;
 }
 
+std::string writeProblem(const char* fileName) {
+    struct stat info;
+    if (stat(fileName, &info) == 0 && !S_ISREG(info.st_mode)) return "";
+    SafeFileWriter probe(fileName);
+    return probe.good() ? "" : probe.finish().why;
+}
+
 FileWriteResult writeFileSafely(const char* fileName, std::string_view bytes) {
     SafeFileWriter writer(fileName);
     writer.write(bytes);

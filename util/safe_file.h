@@ -36,6 +36,12 @@ struct FileWriteResult {
 // the file standard output is sent to is replaced like any other.
 void standardOutputUnused();
 
+// Why `fileName` could not be written now, or "" when it could: the writer
+// opens it as it would to write it (for a regular file, a temporary file in
+// its folder, removed at once) and leaves everything as it was. Devices and
+// pipes are not opened (a pipe's reader would see its end).
+std::string writeProblem(const char* fileName);
+
 // Writes a file's new contents piece by piece: open, write, finish. A
 // writer that is destroyed unfinished removes its temporary file.
 class SafeFileWriter : public ByteSink {

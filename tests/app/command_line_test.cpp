@@ -26,7 +26,9 @@ TEST(CommandLine, UsageForTheWrongNumberOfArguments) {
         EXPECT_EQ(c.action, CommandLine::Action::refuse);
         EXPECT_EQ(c.exitStatus, 2);
         EXPECT_EQ(c.message, "usage: glimmer [resolution] <datafile> <imagefile>\n");
-        EXPECT_NE(c.note.find("[--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats]"), std::string::npos)
+        EXPECT_NE(
+            c.note.find("[--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] [--strict] [--stats]"),
+            std::string::npos)
             << c.note;
     }
 }
@@ -36,18 +38,21 @@ TEST(CommandLine, HelpAndVersion) {
         const CommandLine c = parse(args);
         EXPECT_EQ(c.action, CommandLine::Action::inform);
         EXPECT_EQ(c.exitStatus, 0);
-        EXPECT_EQ(
-            c.message.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--] "
-                            "[resolution] <datafile> <imagefile>\n",
-                            0),
-            0u);
+        EXPECT_EQ(c.message.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] "
+                                  "[--strict] [--stats] [--] "
+                                  "[resolution] <datafile> <imagefile>\n",
+                                  0),
+                  0u);
         EXPECT_NE(c.message.find("DISPLAY= glimmer"), std::string::npos);
     }
     for (const char* flag : {"--version", "-V"}) {
         const CommandLine version = parse({flag});
         EXPECT_EQ(version.action, CommandLine::Action::inform);
         EXPECT_EQ(version.exitStatus, 0);
-        EXPECT_EQ(version.message, "glimmer (Glintbox) " GLINTBOX_VERSION "\n");
+        EXPECT_EQ(
+            version.message,
+            "glimmer (Glintbox) " GLINTBOX_VERSION
+            "\nCopyright (c) the Glintbox authors. MIT licence: you may use, copy, change and share it freely.\n");
     }
 }
 

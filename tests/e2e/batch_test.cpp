@@ -96,6 +96,88 @@ TEST_F(BatchTest, EveryWriteToStandardOutputIsChecked) {
     EXPECT_FALSE(readFile(dir_ + "/out.ppm").empty());
 }
 
+// The image on standard output ("-", /dev/stdout, into a file or a pipe,
+// with --format) is the image alone, the same as written to a file; the
+// console lines go to standard error.
+TEST_F(BatchTest, TheImageOnStandardOutput) {
+    if (!haveProgram("convert") || !haveProgram("compare")) GTEST_SKIP() << "ImageMagick is needed";
+    const std::string glimmer = "env -u DISPLAY " + glimmerPath();
+    ASSERT_EQ(run("24 scene.scn direct.ppm").status, 0);
+    ASSERT_EQ(run("24 scene.scn direct.png").status, 0);
+    struct Case {
+        std::string command;
+        std::string file;  // what it leaves
+        std::string twin;  // the direct file it must equal: bytes, or pixels for a conversion
+        bool converted;
+    };
+    const Case cases[] = {
+        {glimmer + " 24 scene.scn - 2>stderr.txt >a.ppm", "a.ppm", "direct.ppm", false},
+        {glimmer + " 24 scene.scn /dev/stdout 2>stderr.txt >b.ppm", "b.ppm", "direct.ppm", false},
+        {glimmer + " 24 scene.scn - 2>stderr.txt | cat >c.ppm", "c.ppm", "direct.ppm", false},
+        {glimmer + " --format png 24 scene.scn - 2>stderr.txt >d.png", "d.png", "direct.png", false},
+        {glimmer + " 24 scene.scn - 2>stderr.txt | convert ppm:- e.png", "e.png", "direct.png", true},
+        {glimmer + " --format png 24 scene.scn /dev/stdout 2>stderr.txt | convert png:- f.png", "f.png", "direct.png",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const CommandResult r = runCommand("cd " + dir_ + " && " + c.command);
+        EXPECT_EQ(r.status, 0);
+        const std::string errors = readFile(dir_ + "/stderr.txt");
+        EXPECT_NE(errors.find("[writing output]"), std::string::npos) << errors;
+        if (c.converted) {
+            const CommandResult same =
+                runCommand("cd " + dir_ + " && compare -metric AE " + c.file + " " + c.twin + " null: 2>&1");
+            EXPECT_EQ(same.output, "0") << "pixels that differ";
+        } else {
+            EXPECT_EQ(readFile(dir_ + "/" + c.file), readFile(dir_ + "/" + c.twin));
+        }
+    }
+    // A pipe whose reader has gone is a failed write.
+    const CommandResult closed = runCommand("cd " + dir_ + " && bash -c '" + glimmer +
+                                            " 200 scene.scn - 2>stderr.txt | head -c 0; exit ${PIPESTATUS[0]}'");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(readFile(dir_ + "/stderr.txt").find("Broken pipe"), std::string::npos) << readFile(dir_ + "/stderr.txt");
+}
+
+// An image that cannot be created is refused before the scene is read,
+// whatever the picture's size: the defined line alone on standard output.
+TEST_F(BatchTest, AnImageThatCannotBeCreatedIsRefusedFirst) {
+    const CommandResult r = run("8000x8000 scene.scn nowhere/o.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "error opening file nowhere/o.png\n");
+    EXPECT_NE(readFile(dir_ + "/stderr.txt").find("nowhere/o.png: cannot create a file in"), std::string::npos)
+        << readFile(dir_ + "/stderr.txt");
+}
+
+// --strict: a warning makes the status 1 (the image is still written); a
+// clean scene stays 0, and without it the warning alone changes nothing.
+TEST_F(BatchTest, StrictTurnsWarningsIntoStatusOne) {
+    writeFile(dir_ + "/dark.scn",
+              "eye { 0 0 -4 }\nimage { <-1 1 -2> <1 1 -2> <1 -1 -2> <-1 -1 -2> }\n"
+              "material { <1 0 0> <1 1 1> <0.2 0.7 0.3 10> 0 <1 1> }\nsphere { <0, 0, 0>, 1 }\n");
+    struct Case {
+        const char* args;
+        int status;
+        const char* said;  // on standard error, or "" for nothing of --strict's
+    };
+    const Case cases[] = {
+        {"--strict 16 dark.scn a.ppm", 1, "glimmer: --strict: 1 diagnostic or warning, so the status is 1"},
+        {"16 dark.scn b.ppm", 0, ""},
+        {"--strict 16 scene.scn c.ppm", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        const std::string errors = readFile(dir_ + "/stderr.txt");
+        const std::string said = *c.said != '\0' ? c.said : "--strict";
+        EXPECT_EQ(errors.find(said) != std::string::npos, *c.said != '\0') << errors;
+        const std::string image = std::string(c.args).substr(std::string(c.args).rfind(' ') + 1);
+        EXPECT_FALSE(readFile(dir_ + "/" + image).empty());
+    }
+}
+
 TEST_F(BatchTest, DefaultSizeAndAnUnreachableDisplay) {
     const CommandResult r = run("scene.scn out.ppm", "DISPLAY=:987");
     EXPECT_EQ(r.status, 0);
@@ -117,8 +199,6 @@ TEST_F(BatchTest, FailuresStillWriteAndExitWithOne) {
     const Case cases[] = {
         {"missing scene", "8 missing.scn out.ppm", "error opening file missing.scn\n", "", true},
         {"unrecognized keyword", "8 bad.scn out.ppm", "unrecognized keyword spere\n", "", true},
-        {"unwritable image", "8 scene.scn /no/such/dir/out.ppm", "Read 3 objects; 2 lights\n",
-         "error opening file /no/such/dir/out.ppm\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +227,9 @@ TEST_F(BatchTest, UsageAndRefusals) {
         {"", 2, usage},
         {"scene.scn", 2, usage},
         {"1 2 3 4", 2, usage},
-        {"--version", 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n"},
+        {"--version", 0,
+         "glimmer (Glintbox) " GLINTBOX_VERSION
+         "\nCopyright (c) the Glintbox authors. MIT licence: you may use, copy, change and share it freely.\n"},
         {"16385 scene.scn out.ppm", 2, "resolution '16385" + accepted},
         {"big scene.scn out.ppm", 2, "resolution 'big" + accepted},
         {"\"$(printf '\\033]0;owned\\007')\" scene.scn out.ppm", 2, "resolution '\\x1b]0;owned\\x07" + accepted},
@@ -163,7 +245,8 @@ TEST_F(BatchTest, UsageAndRefusals) {
     EXPECT_NE(readFile(dir_ + "/stderr.txt").find("options: [--smooth] [--watch]"), std::string::npos);
     const CommandResult help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--stats] [--] "
+    EXPECT_EQ(help.output.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] "
+                                "[--strict] [--stats] [--] "
                                 "[resolution] <datafile> <imagefile>\n",
                                 0),
               0u);
@@ -312,13 +395,11 @@ TEST_F(BatchTest, ImageTargetsThatMustNotBeOverwritten) {
                 << target;
         }
     }
-    // Standard output as the image: written straight into the pipe, after
-    // the lines printed so far.
+    // Standard output as the image: the image alone goes through the pipe.
     const CommandResult toStdout =
         runCommand("cd " + dir_ + " && env -u DISPLAY " + glimmerPath() + " 8 scene.scn /dev/stdout 2>/dev/null");
     EXPECT_EQ(toStdout.status, 0);
-    EXPECT_NE(toStdout.output.find("[writing output]\nP3\n# CREATOR: Tobrin's raytracing program\n8 8\n255\n"),
-              std::string::npos);
+    EXPECT_EQ(toStdout.output.rfind("P3\n# CREATOR: Tobrin's raytracing program\n8 8\n255\n", 0), 0u);
 }
 
 // A name ending in .png (any case) gets a PNG holding exactly the samples
@@ -339,8 +420,7 @@ TEST_F(BatchTest, PngByName) {
     }
     const CommandResult bad = run("8 scene.scn /no/such/dir/out.png");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.output.find("[writing output]\nerror opening file /no/such/dir/out.png\n[printing time status]"),
-              std::string::npos);
+    EXPECT_EQ(bad.output, "error opening file /no/such/dir/out.png\n");
     EXPECT_NE(readFile(dir_ + "/stderr.txt").find("/no/such/dir/out.png: cannot create a file in /no/such/dir"),
               std::string::npos);
 }

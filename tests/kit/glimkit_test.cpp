@@ -581,7 +581,10 @@ TEST(Glimkit, TheExampleSceneIsWhatItMakes) {
         EXPECT_EQ(runKit(help).out.rfind("usage: glimkit mesh [--up y|z]", 0), 0u);
     }
     for (const char* version : {"--version", "-V"}) {
-        EXPECT_EQ(runKit({version}).out, "glimkit (Glintbox) " GLINTBOX_VERSION "\n");
+        EXPECT_EQ(
+            runKit({version}).out,
+            "glimkit (Glintbox) " GLINTBOX_VERSION
+            "\nCopyright (c) the Glintbox authors. MIT licence: you may use, copy, change and share it freely.\n");
     }
 }
 
