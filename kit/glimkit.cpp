@@ -1,13 +1,19 @@
 #include "kit/glimkit.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "kit/mesh_to_scene.h"
 #include "render/look_at.h"
 #include "util/command_options.h"
+#include "util/file_contents.h"
+#include "util/paths.h"
 #include "util/printable.h"
 #include "util/safe_file.h"
 
@@ -39,6 +45,8 @@ const std::string helpText =
     "  --any-folder             lets the model name files outside its own folder (textures,\n"
     "                           buffers, material libraries), which are refused otherwise\n"
     "  --output FILE            writes FILE (new or empty) instead of standard output\n"
+    "  --force                  lets --output replace an existing scene file (never the\n"
+    "                           model itself, nor a file that is not text)\n"
     "camera  prints the eye and image statements of a view\n"
     "  --eye X,Y,Z              where the camera is\n"
     "  --look-at X,Y,Z          the point in the middle of the picture\n"
@@ -80,25 +88,84 @@ bool numbers(const std::string& text, double* out, int count) {
 }
 
 const std::vector<KnownOption> meshOptions = {
-    {"up", true},
-    {"z-up"},
-    {"fit", true},
-    {"smooth"},
-    {"crease", true},
-    {"any-folder"},
-    {"output", true},
-    {"help", false, 'h'},
-    {"version", false, 'V'},
+    {"up", true},   {"z-up"},         {"fit", true}, {"smooth"},           {"crease", true},
+    {"any-folder"}, {"output", true}, {"force"},     {"help", false, 'h'}, {"version", false, 'V'},
 };
 const std::vector<KnownOption> cameraOptions = {
     {"eye", true},      {"look-at", true}, {"up", true},         {"fov", true},
     {"distance", true}, {"aspect", true},  {"help", false, 'h'}, {"version", false, 'V'},
 };
 
+// How much of a model is searched for the name of a file it wants.
+constexpr size_t maxModelTextScan = size_t{64} << 20;
+
+// Where in the model a file is named: "MODEL:LINE" for the first line of a
+// model that holds its name, the model alone when it is too large to search,
+// or "" when it does not hold the name (a name the import library tried on
+// its own).
+std::string namingPlace(const std::string& model, const std::string& file) {
+    std::vector<char> text;
+    // Too large to search: the model itself is the place.
+    if (readFileContents(model.c_str(), maxModelTextScan, text) != FileRead::ok) return model;
+    const std::string base = file.substr(file.rfind('/') + 1);
+    if (base.empty()) return "";
+    // The name whole, not a part of a longer one.
+    const auto partOfName = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-';
+    };
+    for (auto at = text.begin(); (at = std::search(at, text.end(), base.begin(), base.end())) != text.end(); ++at) {
+        const auto after = at + static_cast<long>(base.size());
+        if ((at == text.begin() || !partOfName(at[-1])) && (after == text.end() || !partOfName(*after))) {
+            return model + ":" + std::to_string(1 + std::count(text.begin(), at, '\n'));
+        }
+    }
+    return "";
+}
+
+// The lines that say which files the model named were not read, and why,
+// from the import's notes (RegularFilesOnly::refused): each file once,
+// though the import library asks for it under several paths, and not as
+// missing when it was found outside the folder under another.
+std::string notReadLines(const std::string& model, const std::vector<std::string>& notes) {
+    struct NotRead {
+        std::string kind, file, real;
+    };
+    std::vector<NotRead> all;
+    std::set<std::string> outside;
+    for (const std::string& note : notes) {
+        const size_t tab = note.find('\t');
+        const std::string rest = note.substr(tab + 1);
+        const size_t second = rest.find('\t');
+        NotRead n{note.substr(0, tab), rest.substr(0, second), ""};
+        n.real = second == std::string::npos ? n.file : rest.substr(second + 1);
+        if (n.kind == "outside") outside.insert(std::string(baseName(n.file)));
+        all.push_back(n);
+    }
+    std::string lines;
+    std::set<std::string> said;
+    for (const NotRead& n : all) {
+        const std::string base(baseName(n.file));
+        if (!said.insert(n.kind + "\t" + base).second) continue;
+        const std::string place = namingPlace(model, n.file);
+        if (n.kind == "missing") {
+            // A name the import library tried on its own (a fallback) is no
+            // concern of the user's.
+            if (place.empty() || outside.count(base) > 0) continue;
+            lines += printable(place) + ": " + printable(base) + " is missing; the model is read without it\n";
+        } else {
+            lines += (place.empty() ? printable(model) : printable(place)) + ": not read: " + printable(n.file) +
+                     (n.real != n.file ? " (" + printable(n.real) + ")" : "") +
+                     " lies outside the model's folder; --any-folder reads it\n";
+        }
+    }
+    return lines;
+}
+
 KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
     MeshOptions options;
     std::string output;
     bool outputGiven = false;
+    bool force = false;
     for (const GivenOption& option : parsed.options) {
         const std::string& a = option.name;
         const std::string& value = option.value;
@@ -133,6 +200,8 @@ KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
         } else if (a == "output") {
             output = value;
             outputGiven = true;
+        } else if (a == "force") {
+            force = true;
         }
     }
     if (parsed.operands.size() > 1) {
@@ -141,13 +210,11 @@ KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
     const std::string model = parsed.operands.empty() ? "" : parsed.operands[0];
     if (model.empty()) return refused("mesh wants a model file");
     if (outputGiven) {
-        if (const std::string why = outputRefusal(output); !why.empty()) return refused(why);
+        if (const std::string why = outputRefusal(output, force, model); !why.empty()) return refused(why);
     }
     KitRun r;
     const MeshResult converted = meshToScene(model, options);
-    for (const std::string& file : converted.refused) {
-        r.errors += printable(model) + ": not read: " + printable(file) + "; --any-folder reads it\n";
-    }
+    r.errors += notReadLines(model, converted.refused);
     if (!converted.ok) {
         r.status = 1;
         r.errors += printable(model) + ": " + printable(converted.problem) + "\n";
@@ -163,7 +230,7 @@ KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
         return r;
     }
     // The file may have appeared while the model was converted.
-    if (const std::string why = outputRefusal(output); !why.empty()) {
+    if (const std::string why = outputRefusal(output, force, model); !why.empty()) {
         r.status = 2;
         r.errors += "glimkit: " + why + "\n";
         return r;
@@ -224,6 +291,28 @@ KitRun camera(const ParsedCommandLine& parsed, ByteSink& out) {
 
 }  // namespace
 
+namespace {
+
+// Whether a file's first bytes are text (no NUL, few control characters):
+// a scene file --force may replace, not a picture or a model.
+bool looksLikeText(const std::string& file) {
+    std::vector<char> head;
+    std::string problem;
+    const int fd = openRegularFile(file.c_str(), problem);
+    if (fd < 0) return false;
+    head.resize(4096);
+    const ssize_t n = read(fd, head.data(), head.size());
+    close(fd);
+    if (n < 0) return false;
+    for (ssize_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(head[static_cast<size_t>(i)]);
+        if (c == 0 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 KitRun runKit(const std::vector<std::string>& args, ByteSink& out) {
     auto print = [&](const std::string& text) {
         out.write(text.data(), text.size());
@@ -259,7 +348,7 @@ KitRun runKit(const std::vector<std::string>& args) {
     return r;
 }
 
-std::string outputRefusal(const std::string& output) {
+std::string outputRefusal(const std::string& output, bool force, const std::string& model) {
     if (output.empty()) return "--output wants a file name";
     if (const std::string system = systemFileSystemOf(output.c_str()); !system.empty()) {
         return printable(output) + " belongs to " + system + ", not a file to write a scene into";
@@ -267,7 +356,12 @@ std::string outputRefusal(const std::string& output) {
     struct stat info;
     if (stat(output.c_str(), &info) != 0) return "";
     if (S_ISDIR(info.st_mode)) return printable(output) + " is a folder";
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        return printable(output) + " exists and is not empty; not overwritten";
+    if (!S_ISREG(info.st_mode) || info.st_size == 0) return "";
+    struct stat modelInfo;
+    if (!model.empty() && stat(model.c_str(), &modelInfo) == 0 && sameFile(info, modelInfo)) {
+        return printable(output) + " is the model itself; not overwritten";
+    }
+    if (!force) return printable(output) + " exists and is not empty; not overwritten (--force replaces it)";
+    if (!looksLikeText(output)) return printable(output) + " is not a text file; not overwritten, even with --force";
     return "";
 }

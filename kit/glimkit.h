@@ -21,8 +21,9 @@ KitRun runKit(const std::vector<std::string>& args, ByteSink& out);
 // The same, standard output kept in the result's `out`.
 KitRun runKit(const std::vector<std::string>& args);
 
-// Why `output` must not be written, or "": a user's file is never
-// overwritten, only a new or empty one is written, and never a file of the
-// system's own (/proc, /sys). Checked before converting and again before
+// Why `output` must not be written, or "": a user's file is not
+// overwritten (only a new or empty one is written) unless `force`, and even
+// then never the model itself nor a file that is not text; never a file of
+// the system's own (/proc, /sys). Checked before converting and again before
 // writing.
-std::string outputRefusal(const std::string& output);
+std::string outputRefusal(const std::string& output, bool force = false, const std::string& model = "");

@@ -47,7 +47,7 @@ struct MeshResult {
     std::string problem;  // why not, when not ok
     int triangles = 0;    // to be written
     int degenerate = 0;   // dropped: no area, never hit
-    // Files the model named outside its folder, refused (one line each).
+    // Files the model named that were not read (RegularFilesOnly::refused).
     std::vector<std::string> refused;
     // What writeMeshStatements writes: the comment lines, the triangles.
     std::string comments;

@@ -84,20 +84,27 @@ RegularFilesOnly::RegularFilesOnly(const std::string& modelFile, bool anywhere) 
 
 bool RegularFilesOnly::allowed(const char* file, std::string& target) const {
     target = realPath(file);
-    if (target.empty()) target = file;  // missing: opening it fails anyway
-    if (folder_.empty() || target.compare(0, folder_.size(), folder_) == 0) return true;
-    const std::string why = std::string(file) + " (" + target + ") lies outside the model's folder";
-    for (const std::string& r : refused_) {
-        if (r == why) return false;
+    std::string note;
+    if (target.empty()) {
+        // Nothing there (or a link to nothing): nothing to read.
+        target = file;
+        note = std::string("missing\t") + file;
+    } else if (folder_.empty() || target.compare(0, folder_.size(), folder_) == 0) {
+        return true;
+    } else {
+        note = std::string("outside\t") + file + "\t" + target;
     }
-    refused_.push_back(why);
+    for (const std::string& r : refused_) {
+        if (r == note) return false;
+    }
+    refused_.push_back(note);
     return false;
 }
 
 bool RegularFilesOnly::Exists(const char* file) const {
     struct stat info;
     std::string target;
-    return stat(file, &info) == 0 && S_ISREG(info.st_mode) && allowed(file, target);
+    return allowed(file, target) && stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 Assimp::IOStream* RegularFilesOnly::Open(const char* file, const char* mode) {

@@ -21,8 +21,9 @@ public:
     Assimp::IOStream* Open(const char* file, const char* mode) override;
     void Close(Assimp::IOStream* stream) override;
 
-    // The files refused because they lie outside the folder, each with why,
-    // in the order they were asked for.
+    // The files not read, in the order they were asked for: "missing\tNAME"
+    // for one that is not there, "outside\tNAME\tREAL PATH" for one that
+    // lies outside the folder.
     const std::vector<std::string>& refused() const { return refused_; }
 
 private:

@@ -28,7 +28,7 @@ struct Imported {
     std::string problem;
     bool zUp = false;
     std::string upReason;  // why that axis, for the comment line
-    // The files the model named outside its folder, each with why, refused.
+    // The files the model named that were not read (RegularFilesOnly::refused).
     std::vector<std::string> refused;
     // Whose corner normals the triangles carry: the file's, or made here.
     uint64_t fileNormals = 0;

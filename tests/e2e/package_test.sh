@@ -39,15 +39,28 @@ check "the installed glimkit converts the installed model" \
         grep -c '^triangle' | awk '{ exit !(\$1 > 100) }'"
 check "the installed glimkit works out a camera" \
     sh -c "'$prefix/bin/glimkit' camera --eye=0,1,-5 --look-at 0,0,0 | grep -q '^eye { 0 1 -5 }'"
-check "the manual pages are installed and render without warnings" \
-    sh -c "test -z \"\$(groff -man -ww -z '$prefix/share/man/man1/glimmer.1' '$prefix/share/man/man1/glimkit.1' 2>&1)\""
+check "the manual pages are installed, compressed, and render without warnings" \
+    sh -c "test -z \"\$(zcat '$prefix/share/man/man1/glimmer.1.gz' | groff -man -ww -z 2>&1)\" &&
+        test -z \"\$(zcat '$prefix/share/man/man1/glimkit.1.gz' | groff -man -ww -z 2>&1)\""
+check "the licence and the changelog are installed" \
+    sh -c "grep -q 'License: Expat' '$prefix/share/doc/glintbox/copyright' && zcat '$prefix/share/doc/glintbox/changelog.gz' | grep -q '^glintbox '"
 check "the guides are installed" test -f "$prefix/share/doc/glintbox/scene-format.md"
+check "the installed glimmer's help names the installed guide and the manual page" \
+    sh -c "'$prefix/bin/glimmer' --help | grep -q '$prefix/share/doc/glintbox/scene-format.md' &&
+        '$prefix/bin/glimmer' --help | grep -q 'man glimmer'"
 completion() {
     bash -c ". '$prefix/share/bash-completion/completions/$1'; COMP_WORDS=($2); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1));
         _$1; echo \"\${COMPREPLY[*]}\""
 }
 check "bash completes glimmer's options" test "$(completion glimmer 'glimmer --wa')" = "--watch"
 check "bash completes glimkit's verbs" test "$(completion glimkit 'glimkit ca')" = "camera"
+mkdir "$work/names" && touch "$work/names/my room.scn" "$work/names/odd\$name.obj"
+spaced() {
+    (cd "$work/names" && bash -c ". '$prefix/share/bash-completion/completions/$1'; COMP_WORDS=($2); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1));
+        _$1; printf '[%s]' \"\${COMPREPLY[@]}\"")
+}
+check "bash completes a scene name with a blank as one word" test "$(spaced glimmer 'glimmer my')" = "[my room.scn]"
+check "and a model name with a shell character" test "$(spaced glimkit 'glimkit mesh odd')" = "[odd\$name.obj]"
 
 # The user's own since: an installed example edited, and an installed folder
 # replaced by a link to a folder of theirs (holding copies of the same
@@ -82,9 +95,10 @@ depends=$(dpkg-deb -f "$package" Depends)
 for library in libpng16-16 libjpeg62-turbo libassimp5 libglut3.12; do
     check "the package depends on $library" sh -c "echo '$depends' | grep -q '$library'"
 done
+check "lintian finds no error in the package" sh -c "lintian --fail-on error '$package' >'$work/lintian.log' 2>&1"
 dpkg-deb -x "$package" "$work/root"
 check "the package holds both programs, their manual pages, the examples and completion" sh -c "
-    cd '$work/root/usr' && test -x bin/glimmer -a -x bin/glimkit -a -f share/man/man1/glimmer.1 \
+    cd '$work/root/usr' && test -x bin/glimmer -a -x bin/glimkit -a -f share/man/man1/glimmer.1.gz \
         -a -f share/glintbox/examples/scenes/glass.scn -a -f share/bash-completion/completions/glimmer"
 check "the packaged glimmer renders a packaged example to JPEG" \
     sh -c "cd '$work/elsewhere' && env -u DISPLAY '$work/root/usr/bin/glimmer' 24 \

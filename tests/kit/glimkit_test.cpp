@@ -435,7 +435,7 @@ TEST_F(GlimkitTest, AModelReadsOnlyItsOwnFolder) {
         std::string why;  // when not read: a part of what is said
     };
     const Case cases[] = {
-        {"../secret.bin", false, "model.gltf: not read: "},
+        {"../secret.bin", false, "model.gltf:1: not read: "},
         {"../secret.bin", false, "secret.bin) lies outside the model's folder; --any-folder reads it"},
         // The import library looks for an absolute name inside the model's
         // folder, so it is never read either.
@@ -502,6 +502,57 @@ TEST_F(GlimkitTest, OutputsThatAreRefused) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.errors.find("glimkit: " + c.why + "\n"), std::string::npos) << r.errors;
     }
+    // An existing file: kept, the refusal naming --force; with --force an
+    // earlier scene is replaced, never the model itself nor a picture.
+    writeFile(dir_ + "/earlier.inc", "# an earlier conversion\n");
+    writeFile(dir_ + "/picture.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    struct Forced {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // a part of standard error
+        std::string kept;  // the file that must keep its bytes, or ""
+    };
+    const Forced forced[] = {
+        {{"mesh", obj, "--output", dir_ + "/earlier.inc"},
+         2,
+         "not overwritten (--force replaces it)",
+         dir_ + "/earlier.inc"},
+        {{"mesh", obj, "--force", "--output", obj}, 2, "is the model itself; not overwritten", obj},
+        {{"mesh", obj, "--force", "--output", dir_ + "/picture.png"}, 2, "is not a text file", dir_ + "/picture.png"},
+        {{"mesh", obj, "--force", "--output", dir_ + "/earlier.inc"}, 0, "1 triangles", ""},
+    };
+    for (const Forced& f : forced) {
+        SCOPED_TRACE(f.args.back());
+        const std::string before = f.kept.empty() ? "" : readFile(f.kept);
+        const KitRun r = runKit(f.args);
+        EXPECT_EQ(r.status, f.status) << r.errors;
+        EXPECT_NE(r.errors.find(f.said), std::string::npos) << r.errors;
+        if (!f.kept.empty()) {
+            EXPECT_EQ(readFile(f.kept), before);
+        }
+    }
+    EXPECT_NE(readFile(dir_ + "/earlier.inc").find("triangle {"), std::string::npos);
+}
+
+// A file the model names that is not there is said to be missing, at the
+// model's line; only a file that is there, outside the folder, gets the
+// --any-folder hint (a link inside the folder to a file outside it too).
+TEST_F(GlimkitTest, MissingAndOutsideFilesAreToldApart) {
+    const std::string faces = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n";
+    const std::string missing = model("nomtl.obj", "# a model\nmtllib missing.mtl\n" + faces);
+    KitRun r = runKit({"mesh", missing});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("nomtl.obj:2: missing.mtl is missing; the model is read without it\n"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(r.errors.find("--any-folder"), std::string::npos) << r.errors;
+    const std::string elsewhere = makeTempDir();
+    writeFile(elsewhere + "/outside.mtl", "newmtl a\nKd 1 0 0\n");
+    runCommand("ln -s " + elsewhere + "/outside.mtl " + dir_ + "/link.mtl");
+    r = runKit({"mesh", model("linked.obj", "mtllib link.mtl\n" + faces)});
+    EXPECT_NE(r.errors.find("linked.obj:1: not read: "), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("outside.mtl) lies outside the model's folder; --any-folder reads it"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(r.errors.find("is missing"), std::string::npos) << r.errors;
 }
 
 TEST(LookAt, CornersOfHandDerivedViews) {
