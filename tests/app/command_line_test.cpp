@@ -72,6 +72,7 @@ TEST(CommandLine, ResolutionOptionsAndFiles) {
         {{"640x360", "scene.scn", "out.ppm"}, 640, 360, false, false},
         {{"2x900", "scene.scn", "out.ppm"}, 2, 900, false, false},
         {{"1920x1080", "scene.scn", "out.ppm"}, 1920, 1080, false, false},
+        {{"1920X1080", "scene.scn", "out.ppm"}, 1920, 1080, false, false},
         {{"16384x2", "scene.scn", "out.ppm"}, 16384, 2, false, false},
         {{"0064", "scene.scn", "out.ppm"}, 64, 64, false, false},
         {{"--smooth", "scene.scn", "out.ppm"}, 300, 300, true, false},

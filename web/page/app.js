@@ -32,7 +32,7 @@ const sizeRule = `a whole number N or WxH, each from 2 to ${maxSide}, at most ${
 // "N" or "WxH", exactly so, as glimmer reads it, within the page's limits.
 function parseSize(size) {
   const text = String(size);
-  const m = /^(\d+)(?:x(\d+))?$/.exec(text);
+  const m = /^(\d+)(?:[xX](\d+))?$/.exec(text);
   const ok = (v) => v >= 2 && v <= maxSide;
   if (!m) return null;
   const w = Number(m[1]);
