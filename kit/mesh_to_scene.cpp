@@ -15,11 +15,11 @@
 
 namespace {
 
-// What the import may take: a model of as many triangles as a scene holds
-// needs a tenth of this.
-constexpr size_t importMemoryBytes = size_t{1} << 30;
-// The answer of an import that keeps to the object table, and its notes.
-constexpr size_t answerBytes = (maxObjects + size_t{1}) * sizeof(Triangle) + (size_t{1} << 20);
+// What the import may take: a model of maxModelTriangles needs about a
+// third of this.
+constexpr size_t importMemoryBytes = size_t{3} << 30;
+// The answer of an import that keeps to maxModelTriangles, and its notes.
+constexpr size_t answerBytes = (maxModelTriangles + size_t{1}) * sizeof(Triangle) + (size_t{1} << 20);
 // Names in the comment line stay this short, so the line stays within what
 // the reader skips as one comment.
 constexpr size_t longestShownName = 32;
@@ -130,14 +130,14 @@ void placeTriangles(const Imported& model, bool zUp, const MeshOptions& options,
 
 MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options) {
     MeshResult result;
-    const ModelHeader header = readModelHeader(modelFile, maxObjects);
+    const ModelHeader header = readModelHeader(modelFile, maxModelTriangles);
     if (!header.problem.empty()) {
         result.problem = "cannot read the model: " + header.problem;
         return result;
     }
-    if (header.triangles > static_cast<uint64_t>(maxObjects)) {
+    if (header.triangles > static_cast<uint64_t>(maxModelTriangles)) {
         result.problem = "the model has at least " + std::to_string(header.triangles) +
-                         " triangles; a scene holds at most " + std::to_string(maxObjects) + " primitives";
+                         " triangles; glimkit converts at most " + std::to_string(maxModelTriangles);
         return result;
     }
     ImportRequest request;
@@ -146,7 +146,7 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
     request.creaseDegrees = options.creaseDegrees;
     request.anyFolder = options.anyFolder;
     request.madeByBlender = header.madeByBlender;
-    request.maxTriangles = maxObjects;
+    request.maxTriangles = maxModelTriangles;
     SandboxLimits limits;
     limits.memoryBytes = importMemoryBytes;
     limits.answerBytes = answerBytes;
@@ -172,9 +172,9 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
                                                : "the model has no triangles (only points or lines, or nothing)";
         return result;
     }
-    if (result.triangles > maxObjects) {
-        result.problem = "the model has " + std::to_string(result.triangles) + " triangles; a scene holds at most " +
-                         std::to_string(maxObjects) + " primitives";
+    if (result.triangles > maxModelTriangles) {
+        result.problem = "the model has " + std::to_string(result.triangles) + " triangles; glimkit converts at most " +
+                         std::to_string(maxModelTriangles);
         return result;
     }
     // The first line says which way up the model was read and how to change

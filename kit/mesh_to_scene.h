@@ -22,6 +22,10 @@ enum class UpAxis { fromFile, y, z };
 // faces flatter than this are smoothed over.
 constexpr double defaultCreaseDegrees = 60;
 
+// The most triangles glimkit converts from one model (a scene holds as many
+// as memory allows; this bounds the import's memory and its answer).
+constexpr int maxModelTriangles = 1000000;
+
 struct MeshOptions {
     UpAxis up = UpAxis::fromFile;  // fromFile: as the format usually is, or as its header says
     bool fit = false;              // scale uniformly into the box below, resting on its floor

@@ -45,6 +45,12 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     if (job.imageFile != nullptr) warnIfReadingItsOwnImage(job.sceneFile, job.imageFile, sceneFilesLookedAt());
     const Instant read = now();
     if (hooks.afterReading) hooks.afterReading();
+    if (sceneRefusedForMemory()) {
+        // Refused before the render, which would need more still.
+        outcome.complete = true;
+        outcome.times.readMs = milliseconds(started, read);
+        return outcome;
+    }
 
     const Instant renderStarted = now();
     reportConsole("[raytracing]");

@@ -10,6 +10,7 @@
 #include "scene/scanner.h"
 #include "scene/statement_values.h"
 #include "util/huge_pages.h"
+#include "util/memory_available.h"
 
 namespace {
 
@@ -102,10 +103,10 @@ bool ReadingInParts::Part::readOne(const Statement& st, Scanner& scanner, uint32
 }
 
 void ReadingInParts::Part::readAhead(const char* text, size_t size) {
-    // Room for every object the part could hold, in huge pages where the
-    // system gives them (thousands of small page faults would cost as much as
-    // the reading).
-    objects.reserve(std::min<size_t>(maxObjects, (end - begin) / 16 + 1));
+    // Room for every object the part could hold (within a share of the
+    // memory available), in huge pages where the system gives them
+    // (thousands of small page faults would cost as much as the reading).
+    objects.reserve(std::min((end - begin) / 16 + 1, memoryAvailable() / 4 / sizeof(SceneObject)));
     preferHugePages(objects.data(), objects.capacity() * sizeof(SceneObject));
     Scanner scanner(text, size);
     std::string word;

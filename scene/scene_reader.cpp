@@ -82,10 +82,7 @@ struct ReadingState {
     int32_t currentTexture = -1;
     int32_t currentMaterial = 0;
     char textureName[maxTextureName + 1] = "";
-    SceneObject overflow;
-    bool objectsFullReported = false;
-    bool materialsFullReported = false;
-    bool lightsFullReported = false;
+    bool outOfMemory = false;  // a table could not grow: the scene is refused
     ReadingFacts facts;
 
     // The files being read, outermost first, each as shown and as identified
@@ -105,6 +102,7 @@ struct ReadingState {
 
 // Whether the last readScene could open and read its file.
 bool sceneOpened = false;
+bool refusedForMemory = false;
 // Where the last reading found the image statement.
 Place imagePlace;
 // Where the scene file's own camera statements stand.
@@ -162,6 +160,15 @@ private:
     void mismatch(const StatementValues& values, StatementValues::Names names, const Scanner::Match& m) override;
     void diagnose(size_t pos, const std::string& message);
     void warn(const std::string& message) { warnAt(here(), shownName_, message); }
+    // A table that cannot grow: the scene is refused and reading stops.
+    void refuseForMemory(const char* what) {
+        diagnose(statementStart_, std::string("no memory for more ") + what + " (" + std::to_string(objectCount) +
+                                      " primitives read): the scene does not fit in the memory available, so it is "
+                                      "not rendered");
+        shared_.outOfMemory = true;
+        shared_.stopped = true;
+        statementReported_ = true;
+    }
     Place here() { return Place{shownName_, lines_.lineAt(statementStart_)}; }
 
     Scanner scanner_;
@@ -297,39 +304,27 @@ void SceneReader::imageStatement(const Statement& st) {
 }
 
 void SceneReader::lightPosition(const Statement& st, const Vector* ahead) {
-    Vector scratch;
-    const bool full = lightCount >= maxLights;
-    if (full && !shared_.lightsFullReported) {
-        warn("too many lights: this light_position and later ones are not stored (at most " +
-             std::to_string(maxLights) + ")");
-        shared_.lightsFullReported = true;
-    }
-    Vector& light = full ? scratch : lightPositions[lightCount];
+    if (!lightPositions.makeRoom(static_cast<size_t>(lightCount))) return refuseForMemory("lights");
+    Vector& light = lightPositions[lightCount];
     if (ahead != nullptr) {
         storeRecord(light, *ahead);
     } else {
         valuesOf(st).readPoint(light);
     }
-    if (!full) ++lightCount;
+    ++lightCount;
 }
 
 void SceneReader::material(const Statement& st, const Material* ahead) {
-    Material scratch;
     int& materialsRead = shared_.facts.materialsRead;
-    const bool full = materialsRead >= maxMaterials;
-    if (full && !shared_.materialsFullReported) {
-        warn("too many materials: this material and later ones are not stored (at most " +
-             std::to_string(maxMaterials) + "); their primitives take the last one stored");
-        shared_.materialsFullReported = true;
-    }
-    if (!full) shared_.currentMaterial = materialsRead;
-    Material& m = full ? scratch : materials[materialsRead];
+    if (!materials.makeRoom(static_cast<size_t>(materialsRead))) return refuseForMemory("materials");
+    shared_.currentMaterial = materialsRead;
+    Material& m = materials[materialsRead];
     if (ahead != nullptr) {
         storeRecord(m, *ahead);
     } else {
         valuesOf(st).readMaterial(m);
     }
-    if (!full) ++materialsRead;
+    ++materialsRead;
 }
 
 void SceneReader::primitive(const Statement& st, const SceneObject* ahead) {
@@ -338,24 +333,15 @@ void SceneReader::primitive(const Statement& st, const SceneObject* ahead) {
     if ((st.kind == typeSmoothTriangle || st.kind == typeSmoothTexturedTriangle) && facts.smoothTriangles++ == 0) {
         facts.firstSmooth = here();
     }
-    const bool full = objectCount >= maxObjects;
-    if (full && !shared_.objectsFullReported) {
-        warn("too many objects: this " + std::string(st.keyword) + " and later primitives are not stored (at most " +
-             std::to_string(maxObjects) + ")");
-        shared_.objectsFullReported = true;
-    }
-    // Past the table's capacity a statement is still read, into a record
-    // that is then dropped.
-    if (full) shared_.overflow = SceneObject();
-    SceneObject& o = full ? shared_.overflow : objects[objectCount];
+    if (!objects.makeRoom(static_cast<size_t>(objectCount))) return refuseForMemory("primitives");
+    SceneObject& o = objects[objectCount];
     if (ahead != nullptr) {
-        if (!full) storeRecord(o, *ahead);
+        storeRecord(o, *ahead);
     } else {
         valuesOf(st).readPrimitive(st.kind, o);
     }
     o.material = shared_.currentMaterial;
     o.texture = isTextured(st.kind) ? shared_.currentTexture : -1;
-    if (full) return;
     applyTranslation(shared_.translation);
     ++objectCount;
 }
@@ -481,7 +467,8 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
     if (complete) {
         reportConsole("Read " + std::to_string(objectCount) + " objects; " + std::to_string(lightCount) + " lights");
     }
-    warnAboutThePicture(state.facts, printable(sourceName));
+    refusedForMemory = state.outOfMemory;
+    if (!refusedForMemory) warnAboutThePicture(state.facts, printable(sourceName));
     imagePlace = state.facts.image;
     return complete && !state.includeFailed;
 }
@@ -489,6 +476,7 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
 }  // namespace
 
 bool readSceneText(const char* text, size_t size, const char* sourceName, int parts) {
+    refusedForMemory = false;
     startLookingFor(nullptr);
     imagePlace = Place{};
     spans = CameraSpans{};
@@ -497,11 +485,14 @@ bool readSceneText(const char* text, size_t size, const char* sourceName, int pa
 
 bool sceneFileOpened() { return sceneOpened; }
 
+bool sceneRefusedForMemory() { return refusedForMemory; }
+
 const Place& imageStatementPlace() { return imagePlace; }
 
 const CameraSpans& cameraSpans() { return spans; }
 
 bool readScene(const char* fileName, int workers) {
+    refusedForMemory = false;
     startLookingFor(fileName);
     imagePlace = Place{};
     spans = CameraSpans{};

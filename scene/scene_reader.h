@@ -18,6 +18,11 @@ bool readScene(const char* fileName, int workers = 1);
 // Whether the last readScene could open and read its file.
 bool sceneFileOpened();
 
+// Whether the last reading stopped because a table of the scene could not
+// grow in the memory available (said at the statement): such a scene is not
+// rendered.
+bool sceneRefusedForMemory();
+
 // Where the last reading found the image statement (line 0: nowhere), for
 // warnings about the image rectangle.
 const Place& imageStatementPlace();

@@ -2,19 +2,46 @@
 
 #include <string>
 
+#include <algorithm>
+#include <new>
+
 #include "scene/texture_table.h"
-#include "util/startup_table.h"
+#include "util/memory_available.h"
 
-namespace {
+template <class Record>
+bool GrowingTable<Record>::makeRoom(size_t index) {
+    if (index < records_.size()) return true;
+    if (index >= records_.capacity()) {
+        // Half as much again (a scene read piece by piece grows often), but
+        // never past what the system can give; then exactly what is needed.
+        const size_t wanted = std::max({index + 1, records_.capacity() + records_.capacity() / 2, size_t{64}});
+        const size_t spare = memoryAvailable() / sizeof(Record);
+        const size_t capacity = wanted - records_.capacity() <= spare ? wanted : index + 1;
+        if (capacity - records_.capacity() > spare) return false;
+        try {
+            records_.reserve(capacity);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    records_.resize(index + 1);
+    return true;
+}
 
-StartupTable<SceneObject[maxObjects]> objectStorage;
+template <class Record>
+void GrowingTable<Record>::reset(size_t count) {
+    records_.clear();
+    records_.resize(count);
+}
 
-}  // namespace
+template class GrowingTable<SceneObject>;
+template class GrowingTable<Material>;
+template class GrowingTable<Vector>;
 
-SceneObject (&objects)[maxObjects] = objectStorage.table();
+GrowingTable<SceneObject> objects;
 int32_t objectCount = 0;
-Material materials[maxMaterials];
-Vector lightPositions[maxLights];
+GrowingTable<Material> materials(1);
+GrowingTable<Vector> lightPositions;
 int32_t lightCount = 0;
 Vector eye;
 ImagePlane imagePlane;
@@ -50,12 +77,10 @@ uint64_t tablesGeneration() { return generation; }
 
 void resetSceneTables() {
     ++generation;
-    for (int i = 0; i < objectCount; ++i) objects[i] = SceneObject();
-    // A refused statement may have written the slot just past the count.
-    if (objectCount < maxObjects) objects[objectCount] = SceneObject();
+    objects.reset(0);
     objectCount = 0;
-    for (Material& m : materials) m = Material();
-    for (Vector& v : lightPositions) v = Vector();
+    materials.reset(1);
+    lightPositions.reset(0);
     lightCount = 0;
     eye = Vector();
     imagePlane = ImagePlane();

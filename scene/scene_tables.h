@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "math/color.h"
 #include "math/vector.h"
@@ -73,15 +74,42 @@ struct ImagePlane {
 // and shaded with their corner normals. Set before a scene is read.
 extern bool drawSmoothTriangles;
 
-constexpr int maxObjects = 100000;
-constexpr int maxMaterials = 10;
-constexpr int maxLights = 3;
+// A table of the scene that grows as the scene is read, limited by memory
+// alone: table[i] reads and writes a record as a plain array's would (it
+// turns into a pointer to the first record). The reader makes room for each
+// record before it reads into it; the render reads the tables as they
+// stand, never growing them.
+template <class Record>
+class GrowingTable {
+public:
+    explicit GrowingTable(size_t count = 0) : records_(count) {}
 
-// Constructed at start-up in zero-filled storage (see startup_table.h).
-extern SceneObject (&objects)[maxObjects];
+    operator Record*() { return records_.data(); }
+    operator const Record*() const { return records_.data(); }
+
+    // Room for a record at `index` (default ones up to it); false, with
+    // nothing changed, when the memory available cannot hold it.
+    bool makeRoom(size_t index);
+
+    // Back to `count` default records, keeping the memory for the next
+    // scene.
+    void reset(size_t count);
+
+    size_t size() const { return records_.size(); }
+    const Record* begin() const { return records_.data(); }
+    const Record* end() const { return records_.data() + records_.size(); }
+
+private:
+    std::vector<Record> records_;
+};
+
+// The scene's primitives (objectCount of them; the reader reads each new one
+// into objects[objectCount] before counting it), materials (at least one:
+// primitives before any material statement use an all-zero one) and lights.
+extern GrowingTable<SceneObject> objects;
 extern int32_t objectCount;
-extern Material materials[maxMaterials];
-extern Vector lightPositions[maxLights];
+extern GrowingTable<Material> materials;
+extern GrowingTable<Vector> lightPositions;
 extern int32_t lightCount;
 extern Vector eye;
 extern ImagePlane imagePlane;

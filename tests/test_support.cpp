@@ -163,6 +163,10 @@ void resetAll() {
     drawSmoothTriangles = false;
     resetSceneTables();
     resetRenderState();
+    // Scenes built by hand in the tests may use the first ten materials and
+    // three lights (the first definition's tables) without making room.
+    materials.makeRoom(9);
+    lightPositions.makeRoom(2);
 }
 
 std::string loadSceneFile(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "trace/prepare.h"
 
+#include <vector>
+
 #include "scene/scene_tables.h"
 
 namespace {
@@ -8,7 +10,7 @@ struct PreparedScene {
     bool ready = false;
     uint64_t generation = 0;  // the tables' generation it was derived from
     Bvh hierarchy;
-    bool opaqueBlocker[maxMaterials] = {};
+    std::vector<bool> opaqueBlocker;  // by material
 
     bool current() const { return ready && generation == tablesGeneration(); }
 };
@@ -25,9 +27,13 @@ PreparedScene prepared;
 // infinite or not a number, so then only blockers without a mirror ray
 // qualify.
 void noteOpaqueBlockers() {
+    const size_t count = materials.size();
     bool alphasBounded = true;
-    for (const Material& m : materials) alphasBounded = alphasBounded && m.transparency >= 0.0 && m.transparency <= 1.0;
-    for (int i = 0; i < maxMaterials; ++i) {
+    for (size_t i = 0; i < count; ++i) {
+        alphasBounded = alphasBounded && materials[i].transparency >= 0.0 && materials[i].transparency <= 1.0;
+    }
+    prepared.opaqueBlocker.assign(count, false);
+    for (size_t i = 0; i < count; ++i) {
         const Material& m = materials[i];
         prepared.opaqueBlocker[i] = m.transparency == 0.0 && m.surfaceColor.alpha == 1.0 &&
                                     m.specularColor.alpha == 1.0 && (!(m.specular > 0.0) || alphasBounded);
@@ -45,11 +51,12 @@ void prepareScene(int workers) {
 
 void forgetPreparedScene() {
     prepared.ready = false;
-    for (bool& b : prepared.opaqueBlocker) b = false;
+    prepared.opaqueBlocker.clear();
 }
 
 const Bvh* preparedHierarchy() { return prepared.current() ? &prepared.hierarchy : nullptr; }
 
 bool blocksLightFully(int material) {
-    return prepared.current() && material >= 0 && material < maxMaterials && prepared.opaqueBlocker[material];
+    return prepared.current() && material >= 0 && static_cast<size_t>(material) < prepared.opaqueBlocker.size() &&
+           prepared.opaqueBlocker[static_cast<size_t>(material)];
 }

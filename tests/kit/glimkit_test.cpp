@@ -1,6 +1,7 @@
 // glimkit: models to triangle statements, and look-at cameras whose pictures
 // have up up and right right.
 #include "kit/glimkit.h"
+#include "kit/mesh_to_scene.h"
 
 #include <sys/stat.h>
 
@@ -235,9 +236,9 @@ TEST_F(GlimkitTest, SmoothSpheresLookRound) {
 
 TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
     std::string many;
-    many.reserve(1000000);
+    many.reserve(8 * (maxModelTriangles + 8));
     many = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-    for (int i = 0; i <= maxObjects; ++i) many += "f 1 2 3\n";
+    for (int i = 0; i <= maxModelTriangles; ++i) many += "f 1 2 3\n";
     const std::string plyHeader =
         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
         "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
@@ -267,7 +268,9 @@ TEST_F(GlimkitTest, BadModelsAndOptionsFailCleanly) {
         {{"mesh", dir_}, 1, "a directory, not a regular file"},
         {{"mesh", fifo}, 1, "a pipe, not a regular file"},
         {{"mesh", model("junk.stl", "this is not a model at all")}, 1, "cannot read the model"},
-        {{"mesh", model("many.obj", many)}, 1, "the model has at least 100001 triangles; a scene holds at most 100000"},
+        {{"mesh", model("many.obj", many)},
+         1,
+         "the model has at least 1000001 triangles; glimkit converts at most 1000000"},
         {{"mesh", model("lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n")}, 1, "the model has no triangles"},
         {{"mesh", model("index.ply", plyHeader + "3 0 1 7\n")}, 1, "face 0 names vertex 7, but its mesh has 3"},
         {{"mesh", model("negative.ply", plyHeader + "3 0 -1 2\n")}, 1, "but its mesh has 3 vertices"},
@@ -467,7 +470,7 @@ TEST_F(GlimkitTest, AnOversizedModelCostsLittle) {
     std::string obj;
     for (int i = 0; i < 1000; ++i) obj += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i) + " 1 0\nv 0 0 1\n";
     std::string faces;
-    for (int i = 0; i < 400000; ++i) faces += "f 1 2 3\n";
+    for (int i = 0; i < 600000; ++i) faces += "f 1 2 3\n";
     const std::string file = model("huge.obj", obj + faces + faces);
     auto kilobytes = [](const char* key) {
         std::string status = readFile("/proc/self/status");
@@ -479,7 +482,7 @@ TEST_F(GlimkitTest, AnOversizedModelCostsLittle) {
     const KitRun r = runKit({"mesh", file});
     EXPECT_EQ(r.status, 1);
     // Refused as it is counted, not by the import's time limit.
-    EXPECT_NE(r.errors.find("the model has at least 100001 triangles"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("the model has at least 1000001 triangles"), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find("took too long"), std::string::npos) << r.errors;
     EXPECT_LT(kilobytes("VmHWM:") - before, 1024) << "kB more than before";
 }

@@ -118,6 +118,7 @@ TEST_F(RenderLoopTest, EdgesAreAntialiased) {
     imagePlane = ImagePlane{Vector(-1, 1, -3), Vector(1, 1, -3), Vector(1, -1, -3), Vector(-1, -1, -3)};
     materials[0].surfaceColor = Color(1, 1, 1, 1);
     materials[0].ambient = 1;
+    objects.makeRoom(static_cast<size_t>(objectCount));
     SceneObject& o = objects[objectCount++];
     o.type = typeEllipsoid;
     o.texture = -1;

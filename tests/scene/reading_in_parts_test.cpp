@@ -100,7 +100,7 @@ TEST(ReadingInParts, EveryStatementMessageAndCapacity) {
 
 TEST(ReadingInParts, PastTheObjectTable) {
     std::string text;
-    for (int i = 0; i < maxObjects + 50; ++i) text += "sphere { <" + std::to_string(i) + ", 0, 0>, 1 }\n";
+    for (int i = 0; i < 100050; ++i) text += "sphere { <" + std::to_string(i) + ", 0, 0>, 1 }\n";
     text += "light_position { 1 2 3 }\n";
     expectSameInParts(text, "test.scn", {2, 5});
 }

@@ -183,11 +183,11 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
          [] { EXPECT_EQ(objectCount, 1); }},
         {"end of file inside a statement still counts", "light_position { 1 2", "Read 0 objects; 1 lights\n", true,
          [] { expectVector(lightPositions[0], 1, 2, 0); }},
-        {"a fourth light is read but not stored",
+        {"a fourth and a fifth light are stored too",
          "light_position { 1 0 0 }\nlight_position { 2 0 0 }\nlight_position { 3 0 0 }\n"
          "light_position { 4 0 0 }\nlight_position { 5 0 0 }\n" +
              sphereLine,
-         "Read 1 objects; 3 lights\n", true, [] { expectVector(lightPositions[2], 3, 0, 0); }},
+         "Read 1 objects; 5 lights\n", true, [] { expectVector(lightPositions[4], 5, 0, 0); }},
     };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,30 +198,20 @@ TEST(SceneReader, StatementsQuirksAndMessages) {
     }
 }
 
-TEST(SceneReader, MaterialCapacity) {
+// The tables grow as the scene is read: past the first definition's
+// capacities (10 materials, 3 lights, 100000 primitives) every statement is
+// stored, without a word.
+TEST(SceneReader, TablesGrowPastTheOldCapacities) {
     std::string text;
     for (int i = 0; i < 12; ++i) text += "material { <" + std::to_string(i) + " 0 0> <0 0 0> <0 0 0 0> 0 <1 1> }\n";
-    text += sphereLine;
+    for (int i = 0; i < 5; ++i) text += "light_position { " + std::to_string(i) + " 2 3 }\n";
+    for (int i = 0; i < 100002; ++i) text += "sphere { <0, 0, 0>, 1 }\n";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(loadScene(text), "Read 1 objects; 0 lights\n");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "test.scn:11: warning: too many materials: this material and later ones are not stored (at most 10)"),
-              std::string::npos);
-    EXPECT_EQ(materials[9].surfaceColor.r, 9);
-    EXPECT_EQ(objects[0].material, 9);
-}
-
-TEST(SceneReader, ObjectCapacity) {
-    std::string text;
-    for (int i = 0; i < maxObjects + 2; ++i) text += "sphere { <0, 0, 0>, 1 }\n";
-    text += "light_position { 1 2 3 }\n";
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(loadScene(text), "Read 100000 objects; 1 lights\n");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("test.scn:100001: warning: too many objects: this sphere and "
-                                                          "later primitives are not stored (at most 100000)"),
-              std::string::npos);
-    EXPECT_EQ(objectCount, maxObjects);
-    expectVector(lightPositions[0], 1, 2, 3);
+    EXPECT_EQ(loadScene(text), "Read 100002 objects; 5 lights\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("too many"), std::string::npos);
+    EXPECT_EQ(materials[11].surfaceColor.r, 11);
+    EXPECT_EQ(objects[100001].material, 11);
+    expectVector(lightPositions[4], 4, 2, 3);
 }
 
 TEST(SceneReader, OpenErrorChangesNothing) {

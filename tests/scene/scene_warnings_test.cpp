@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/scene_tables.h"
 #include "test_support.h"
 #include "util/printable.h"
 
@@ -136,19 +137,18 @@ TEST(Printable, ControlBytesAreEscaped) {
     EXPECT_EQ(shortened("\x1b\x1b\x1b", 6), "\\x1b... (3 bytes)");
 }
 
-// Warnings that used to reach standard output, and the comment cut at the
-// line buffer's end: standard output keeps the reader's own lines only.
-TEST(SceneWarnings, CapacitiesAndLongComments) {
+// The comment cut at the line buffer's end is warned about on standard
+// error (standard output keeps the reader's own lines only); a fourth light
+// is stored like the others, without a word.
+TEST(SceneWarnings, LightsPastThreeAndLongComments) {
     std::string lights;
     for (int i = 0; i < 4; ++i) lights += "light_position { 1 2 3 }\n";
     const std::string longComment = "# " + std::string(140, 'c') + " tail\n";
     testing::internal::CaptureStderr();
     EXPECT_EQ(loadScene(camera + lights + material + sphere + longComment), "unrecognized keyword cccccccccc\n");
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("test.scn:6: warning: too many lights: this light_position and later ones are not stored "
-                          "(at most 3)"),
-              std::string::npos)
-        << errors;
+    EXPECT_EQ(errors.find("too many"), std::string::npos) << errors;
+    EXPECT_EQ(lightCount, 4);
     EXPECT_NE(errors.find("test.scn:9: warning: comment longer than 131 characters after its '#': the rest of the "
                           "line is read as statements"),
               std::string::npos)

@@ -99,7 +99,7 @@ void randomScene(std::mt19937& random, int count) {
             break;
         }
         addObject(o);
-        if (random() % 7 == 0 && objectCount < maxObjects) addObject(o);  // a coincident twin
+        if (random() % 7 == 0) addObject(o);  // a coincident twin
     }
     // Axis-aligned triangles (boxes of zero thickness), a degenerate one, a
     // sphere too small and one too large to bound, a non-finite one.
@@ -329,8 +329,8 @@ TEST_F(BvhTest, TraceResultsAreTheSameWithAndWithoutPreparation) {
         materials[m].outsideIndex = 1.0;
     }
     for (int i = 0; i < objectCount; ++i) objects[i].material = i % 4;
-    lightPositions[0] = Vector(-8, 9, -7);
-    lightPositions[1] = Vector(6, 5, -9);
+    setLight(0, Vector(-8, 9, -7));
+    setLight(1, Vector(6, 5, -9));
     lightCount = 2;
 
     std::vector<Ray> rays;

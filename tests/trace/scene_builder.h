@@ -45,4 +45,13 @@ inline SceneObject makeTriangle(Vector a, Vector b, Vector c, int material = 0, 
     return o;
 }
 
-inline void addObject(const SceneObject& o) { objects[objectCount++] = o; }
+inline void addObject(const SceneObject& o) {
+    objects.makeRoom(static_cast<size_t>(objectCount));
+    objects[objectCount++] = o;
+}
+
+// Sets light `index` (making room for it); the count is the caller's.
+inline void setLight(int index, const Vector& position) {
+    lightPositions.makeRoom(static_cast<size_t>(index));
+    lightPositions[index] = position;
+}

@@ -28,7 +28,7 @@ protected:
         m.transparency = 0;
         m.insideIndex = 1;
         m.outsideIndex = 1;
-        lightPositions[0] = Vector(0, 0, 10);
+        setLight(0, Vector(0, 0, 10));
         lightCount = 1;
     }
 
@@ -50,7 +50,7 @@ TEST_F(ShadeTest, WorkedFigures) {
 
 TEST_F(ShadeTest, LightsThatContributeNothing) {
     for (const Vector& light : {Vector(10, 0, 0), Vector(0, 0, -10), Vector(0, 0, 0)}) {
-        lightPositions[0] = light;
+        setLight(0, light);
         expectColor(shadeFloorPoint(), 0.1, 0.1, 0.1, 1.0, 1e-12);
     }
 }
@@ -64,6 +64,7 @@ TEST_F(ShadeTest, OpaqueBlockersBeforeAndBeyondTheLight) {
 }
 
 TEST_F(ShadeTest, TransparentTriangleLetsThroughWhatItsAlphaLeaves) {
+    materials.makeRoom(1);
     Material& glass = materials[1];
     glass.surfaceColor = Color(1, 0, 0, 1);
     glass.ambient = 0.2;
@@ -106,7 +107,7 @@ TEST_F(ShadeTest, LightAlongTheRayGivesNoHighlightAndNoNaN) {
     materials[0].specular = 0.5;
     materials[0].shininess = 10;
     SceneObject floor = makeTriangle({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
-    lightPositions[0] = Vector(0, 0, -10);
+    setLight(0, Vector(0, 0, -10));
     const Color c = shade(floor, Ray{{0, 0, -1}, {0, 0, 5}}, Vector(0, 0, 0), Vector(0, 0, -1), 1, Color(), -1);
     EXPECT_FALSE(std::isnan(c.r));
     expectColor(c, 0.4, 0.4, 0.4, 1.0, 1e-12);
@@ -141,10 +142,11 @@ TEST_F(ShadeTest, ReflectionIsBlendedAfterTheLocalTerms) {
     // sphere: local (0.4, 0.4, 0.4) plus 0.5 × (0.6, 0.6, 0.6).
     materials[0].specular = 0.5;
     materials[0].specularColor = Color(0, 0, 0, 1);
+    materials.makeRoom(1);
     materials[1].surfaceColor = Color(0.6, 0.6, 0.6, 1);
     materials[1].ambient = 1.0;
     addObject(makeSphere({0, 0, 5}, 1, 1));
-    lightPositions[0] = Vector(0, 10, 10);
+    setLight(0, Vector(0, 10, 10));
     SceneObject floor = makeTriangle({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
     const Vector L = [] {
         Vector l(0, 10, 10);
