@@ -3,35 +3,47 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
-
-#include "util/startup_table.h"
 
 int imageWidth = defaultImageSize;
 int imageHeight = defaultImageSize;
 
 namespace {
 
-StartupTable<Color[maxImageSize][maxImageSize]> frameStorage;
-std::atomic<uint16_t> fixedRays[maxImageSize][maxImageSize];
-
-// A larger picture's own buffers, sized to it.
-std::vector<Color> largePixels;
-std::unique_ptr<std::atomic<uint16_t>[]> largeRays;
-int largeWidth = 0;
-int largeHeight = 0;
-
-bool fitsTheFixedBuffer(int width, int height) { return width <= maxImageSize && height <= maxImageSize; }
+// The picture's buffers, sized to it, made by setImageSize (or by the first
+// imageFrame after the size was set by hand, as tests do).
+std::mutex bufferMutex;
+std::vector<Color> pixels;
+std::unique_ptr<std::atomic<uint16_t>[]> rays;
+int bufferWidth = 0;
+int bufferHeight = 0;
 
 // What the render and the encoders keep per pixel row besides the frame:
 // the anti-aliasing pass's progress per row, an encoded row of text.
 constexpr size_t bytesPerRow = sizeof(std::atomic<int>);
 constexpr size_t encodedBytesPerPixel = 12;
 
-}  // namespace
+// Makes the buffers for a picture of width × height, black; false, with
+// nothing changed, when there is no memory for them. Under bufferMutex.
+bool makeBuffers(int width, int height) {
+    if (width == bufferWidth && height == bufferHeight) return true;
+    try {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::vector<Color> frame(count, Color(0.0, 0.0, 0.0, 1.0));
+        std::unique_ptr<std::atomic<uint16_t>[]> costs(new std::atomic<uint16_t>[count]());
+        pixels = std::move(frame);
+        rays = std::move(costs);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    bufferWidth = width;
+    bufferHeight = height;
+    return true;
+}
 
-Color (&frameBuffer)[maxImageSize][maxImageSize] = frameStorage.table();
+}  // namespace
 
 int renderWorkers = 1;
 
@@ -57,40 +69,22 @@ double loadComponent(double& source) {
 }  // namespace
 
 Frame imageFrame() {
-    if (fitsTheFixedBuffer(imageWidth, imageHeight)) {
-        return Frame{&frameBuffer[0][0], &fixedRays[0][0], maxImageSize, imageWidth, imageHeight};
-    }
-    // setImageSize made the buffers for this size.
-    if (largeWidth != imageWidth || largeHeight != imageHeight) std::abort();
-    return Frame{largePixels.data(), largeRays.get(), imageHeight, imageWidth, imageHeight};
+    const std::lock_guard<std::mutex> lock(bufferMutex);
+    // A size set by hand (tests) is small: no memory for it is a fault.
+    if (!makeBuffers(imageWidth, imageHeight)) std::abort();
+    return Frame{pixels.data(), rays.get(), imageHeight, imageWidth, imageHeight};
 }
 
 size_t pictureBufferBytes(int width, int height) {
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t rows = static_cast<size_t>(height) * bytesPerRow + static_cast<size_t>(width) * encodedBytesPerPixel;
-    if (fitsTheFixedBuffer(width, height)) return rows;
-    return pixels * (sizeof(Color) + sizeof(std::atomic<uint16_t>)) + rows;
+    return count * (sizeof(Color) + sizeof(std::atomic<uint16_t>)) + rows;
 }
 
 bool setImageSize(int width, int height) {
-    if (!fitsTheFixedBuffer(width, height) && (width != largeWidth || height != largeHeight)) {
-        try {
-            const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-            std::vector<Color> frame(pixels, Color(0.0, 0.0, 0.0, 1.0));
-            std::unique_ptr<std::atomic<uint16_t>[]> rays(new std::atomic<uint16_t>[pixels]());
-            largePixels = std::move(frame);
-            largeRays = std::move(rays);
-            largeWidth = width;
-            largeHeight = height;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    if (fitsTheFixedBuffer(width, height)) {
-        // A larger picture's buffers are no longer needed.
-        std::vector<Color>().swap(largePixels);
-        largeRays.reset();
-        largeWidth = largeHeight = 0;
+    {
+        const std::lock_guard<std::mutex> lock(bufferMutex);
+        if (!makeBuffers(width, height)) return false;
     }
     imageWidth = width;
     imageHeight = height;
@@ -130,10 +124,8 @@ void storePixel(int x, int y, const Color& c) { storePixel(imageFrame(), x, y, c
 Color loadPixel(int x, int y) { return loadPixel(imageFrame(), x, y); }
 
 void resetRenderState() {
-    // The whole fixed frame buffer goes black, not only the last image's part.
-    setImageSize(maxImageSize, maxImageSize);
-    restartRender();
     setImageSize(defaultImageSize, defaultImageSize);
+    restartRender();
     renderWorkers = 1;
     windowShown = false;
     redisplayRequested = false;

@@ -11,19 +11,12 @@
 // and counters are atomics and pixels are accessed through loadPixel and
 // storePixel, so the two threads never race.
 
-// The fixed frame buffer's side; larger pictures get a buffer of their own.
-constexpr int maxImageSize = 900;
-// The largest picture side at all.
+// The largest picture side.
 constexpr int maxPictureSide = 16384;
 constexpr int defaultImageSize = 300;
 
 extern int imageWidth;
 extern int imageHeight;
-
-// frameBuffer[x][y]: column x (0 = left), row y (0 = top). Constructed at
-// start-up in zero-filled storage (see util/startup_table.h). Pictures of
-// up to maxImageSize a side are rendered here.
-extern Color (&frameBuffer)[maxImageSize][maxImageSize];
 
 // How many threads renderImage uses: 1 (the render thread alone) unless
 // set before rendering starts.
@@ -44,8 +37,8 @@ extern std::atomic<bool> redisplayRequested;
 extern std::atomic<unsigned> renderGeneration;
 
 // Where a picture's pixels are: pixel (x, y), column x and row y, at
-// pixels[x · stride + y] (frameBuffer's layout, whose stride is
-// maxImageSize); and what each cost when a progressive pass computed it
+// pixels[x · stride + y] (column by column, the stride being the
+// picture's height); and what each cost when a progressive pass computed it
 // (the rays traced for it, every primary, shadow, mirror and refracted ray,
 // at most 65535), laid out alike: the progress line's estimate of the
 // anti-aliasing pass weighs the pixels it will redo by it.
@@ -58,17 +51,18 @@ struct Frame {
     size_t index(int x, int y) const { return static_cast<size_t>(x) * static_cast<size_t>(stride) + y; }
 };
 
-// The picture's frame: frameBuffer for pictures of up to maxImageSize a
-// side, a buffer sized to the picture for larger ones (see setImageSize).
+// The picture's frame: buffers sized to the picture, made by setImageSize
+// (a picture costs only what it holds; none is made before one is asked
+// for).
 Frame imageFrame();
 
-// Sets the picture's size and makes room for it: a buffer of its own for a
-// picture larger than maxImageSize on a side. False, with nothing changed,
-// when there is no memory for it. Only while nothing renders or draws.
+// Sets the picture's size and makes its buffers, black. False, with nothing
+// changed, when there is no memory for them. Only while nothing renders or
+// draws.
 bool setImageSize(int width, int height);
 
-// The memory a picture of this size needs besides the fixed buffers: its
-// own frame and ray counts, and the rows the render and the encoders keep.
+// The memory a picture of this size needs: its frame and ray counts, and
+// the rows the render and the encoders keep.
 size_t pictureBufferBytes(int width, int height);
 
 // Stores a colour exactly as given (callers hand over colours that went

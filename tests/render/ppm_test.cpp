@@ -31,15 +31,17 @@ protected:
 };
 
 TEST_F(PPMTest, TwoByOne) {
-    frameBuffer[0][0] = Color(1, 0, 0, 1);
-    frameBuffer[1][0] = Color(0, 0, 1, 1);
+    ASSERT_TRUE(setImageSize(2, 1));
+    storePixel(0, 0, Color(1, 0, 0, 1));
+    storePixel(1, 0, Color(0, 0, 1, 1));
     EXPECT_EQ(write(2, 1), header + "2 1\n255\n255 0 0 0 0 255 \n");
 }
 
 TEST_F(PPMTest, SevenByTwoContinuesRowsOnOneLine) {
+    ASSERT_TRUE(setImageSize(7, 2));
     for (int x = 0; x < 7; ++x) {
-        frameBuffer[x][0] = Color(x / 255.0 + 1e-9, 0, 0, 1);
-        frameBuffer[x][1] = Color(0, (x + 10) / 255.0 + 1e-9, 0, 1);
+        storePixel(x, 0, Color(x / 255.0 + 1e-9, 0, 0, 1));
+        storePixel(x, 1, Color(0, (x + 10) / 255.0 + 1e-9, 0, 1));
     }
     EXPECT_EQ(write(7, 2), header +
                                "7 2\n255\n"
@@ -78,8 +80,9 @@ TEST_F(PPMTest, OpenErrorIsReported) {
 
 TEST_F(PPMTest, NetpbmReadsItBack) {
     if (!haveProgram("pnmtopnm") && !haveProgram("pamtopnm")) GTEST_SKIP() << "netpbm is needed";
+    ASSERT_TRUE(setImageSize(7, 3));
     for (int x = 0; x < 7; ++x) {
-        for (int y = 0; y < 3; ++y) frameBuffer[x][y] = Color(x / 7.0, y / 3.0, 0.25, 1);
+        for (int y = 0; y < 3; ++y) storePixel(x, y, Color(x / 7.0, y / 3.0, 0.25, 1));
     }
     const std::string path = dir_ + "/out.ppm";
     imageWidth = 7;
