@@ -158,10 +158,30 @@ void writeMirrorHall(std::FILE* f) {
     std::fprintf(f, "sphere { <0, 1.2, 2>, 1 }\n");
 }
 
+void writeHeightField(int n, std::FILE* f) {
+    std::fprintf(f, "# A height field of %d triangles, made by make_bench_scene.\n", 2 * n * n);
+    std::fprintf(f, "eye { 0 6 -9 }\nimage { <-1.6 4.6 -7.2> <1.6 4.6 -7.2> <1.6 2.8 -6.2> <-1.6 2.8 -6.2> }\n");
+    std::fprintf(f, "light_position { 4 8 -6 }\nlight_position { -5 6 -2 }\n");
+    std::fprintf(f, "material { <0.7 0.6 0.4> <1 1 1> <0.15 0.7 0.3 20> 0 <1 1> }\n");
+    auto at = [n](int i, int j) {
+        const double x = -5 + 10.0 * i / n, z = -5 + 10.0 * j / n;
+        return P{x, 0.4 * std::sin(x * 1.7) * std::cos(z * 1.3), z};
+    };
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) quad(f, at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+    }
+}
+
 bool writeNamedScene(const char* name, std::FILE* f) {
     const std::string text = name;
     if (text == "mirrors") {
         writeMirrorHall(f);
+        return true;
+    }
+    if (text.rfind("field-", 0) == 0) {
+        const int n = std::atoi(text.c_str() + 6);
+        if (n < 1 || n > 100000) return false;
+        writeHeightField(n, f);
         return true;
     }
     for (const auto& [prefix, spheres] : {std::pair<std::string, bool>{"forest-", false}, {"spheres-", true}}) {

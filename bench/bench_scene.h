@@ -16,7 +16,11 @@ void writeForestScene(int trees, bool sphereCrowns, std::FILE* out);
 // balls and a glass ball between them, two lights.
 void writeMirrorHall(std::FILE* out);
 
+// Writes a height field of n × n quads (2n² triangles) under a camera looking
+// down at it, two lights: field-708 is a million triangles (1,002,528).
+void writeHeightField(int n, std::FILE* out);
+
 // Writes the scene a benchmark name stands for: a number of triangles
-// ("100000"), "forest-N", "spheres-N" (the forest with sphere crowns) or
-// "mirrors". False for any other name.
+// ("100000"), "forest-N", "spheres-N" (the forest with sphere crowns),
+// "field-N" (the height field) or "mirrors". False for any other name.
 bool writeNamedScene(const char* name, std::FILE* out);
