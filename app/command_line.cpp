@@ -55,26 +55,19 @@ bool readResolution(const char* text, int& width, int& height) {
 
 // The options glimmer knows, anywhere before "--".
 const std::vector<KnownOption> glimmerOptions = {
-    {"smooth"},
-    {"watch"},
-    {"bounded-shadows"},
-    {"stats"},
-    {"quality", true},
-    {"format", true},
-    {"strict"},
-    {"help", false, 'h'},
-    {"version", false, 'V'},
+    {"smooth"},        {"watch"},        {"bounded-shadows"}, {"closed-edges"},     {"stats"},
+    {"quality", true}, {"format", true}, {"strict"},          {"help", false, 'h'}, {"version", false, 'V'},
 };
 
 // The usage line scripts have always read, printed alone on standard output for a wrong
 // number of arguments; what it leaves out goes to standard error.
 constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
 constexpr const char* optionsNote =
-    "options: [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] [--strict] [--stats] [--help] "
-    "[--version], anywhere before the files (or before --); glimmer --help tells more\n";
+    "options: [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] [--strict] "
+    "[--stats] [--help] [--version], anywhere before the files (or before --); glimmer --help tells more\n";
 constexpr const char* fullUsageLine =
-    "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] [--strict] [--stats] [--] "
-    "[resolution] <datafile> <imagefile>\n";
+    "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] [--strict] "
+    "[--stats] [--] [resolution] <datafile> <imagefile>\n";
 
 // What --version says of the licence (the whole text: LICENSE, installed as
 // PREFIX/share/doc/glintbox/copyright).
@@ -128,6 +121,8 @@ std::string helpText() {
            "              ends with Ctrl-C or by closing the window\n"
            "  --bounded-shadows  a shadow ray stops at its light: only what stands between a point\n"
            "              and a light shadows it (a light inside a closed room lights the room)\n"
+           "  --closed-edges  a point on a triangle's edge or corner counts as inside, so floors\n"
+           "              and rooms of triangles show no seams along their shared edges\n"
            "  --quality N the JPEG quality, " +
            std::to_string(minJpegQuality) + " to " + std::to_string(maxJpegQuality) + " (" +
            std::to_string(defaultJpegQuality) +
@@ -168,6 +163,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         if (option.name == "smooth") c.smooth = true;
         if (option.name == "watch") c.watch = true;
         if (option.name == "bounded-shadows") c.boundedShadows = true;
+        if (option.name == "closed-edges") c.closedEdges = true;
         if (option.name == "stats") c.stats = true;
         if (option.name == "strict") c.strict = true;
         if (option.name == "format") {
@@ -252,6 +248,7 @@ bool applyCommandLine(const CommandLine& c) {
     }
     drawSmoothTriangles = c.smooth;
     boundedShadows = c.boundedShadows;
+    closedEdges = c.closedEdges;
     std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile.c_str());
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile.c_str());
     imageOptions = c.image;

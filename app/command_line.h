@@ -18,6 +18,7 @@ struct CommandLine {
     bool smooth = false;          // --smooth: draw smooth triangles with their corner normals
     bool watch = false;           // --watch: render again whenever a file the render read changes
     bool boundedShadows = false;  // --bounded-shadows: blockers beyond a light cast no shadow
+    bool closedEdges = false;     // --closed-edges: a point on a triangle's edge is inside
     bool stats = false;           // --stats: plain figures of each render on standard error
     bool strict = false;          // --strict: any diagnostic or warning makes the status 1
     ImageOptions image;           // --quality N, --format F
@@ -41,7 +42,8 @@ constexpr int maxFileNameLength = fileNameCapacity - 1;
 
 // glimmer [options] [resolution] <datafile> <imagefile>, the options
 // anywhere before "--" (util/command_options.h): --smooth, --watch,
-// --bounded-shadows, --quality N, --format ppm|png|jpeg, --strict, --stats,
+// --bounded-shadows, --closed-edges, --quality N, --format ppm|png|jpeg,
+// --strict, --stats,
 // -h/--help, -V/--version. The resolution is one whole number N (N × N) or
 // WxH (or WXH), each from 2 to maxResolution, written exactly so. The image
 // file "-" is standard output. Refuses an unknown option (naming the

@@ -76,6 +76,15 @@ void warnIfShadowedFromBeyond(const char* sceneFile, const TraceCounts& counts) 
                "its light");
 }
 
+void warnIfSeams(const char* sceneFile, const TraceCounts& counts) {
+    if (closedEdges || counts.seamRays == 0) return;
+    warnAt(Place{}, printable(sceneFile),
+           std::to_string(counts.seamRays) +
+               " rays from the camera passed through a point on an edge between triangles that neither triangle "
+               "takes (by definition a point on an edge is inside neither), so thin dark lines may show along "
+               "shared edges; glimmer --closed-edges counts a point on an edge as inside");
+}
+
 void warnIfReadingItsOwnImage(const char* sceneFile, const char* imageFile, const std::vector<std::string>& looked) {
     for (const std::string& path : looked) {
         if (path == sceneFile || !namesOneFile(path, imageFile)) continue;

@@ -19,6 +19,11 @@ void warnIfStretched(const char* sceneFile, int width, int height);
 // lets them through.
 void warnIfShadowedFromBeyond(const char* sceneFile, const TraceCounts& counts);
 
+// After a render without closed edges: when rays from the camera passed
+// through points on triangles' edges that no triangle took (the pixels of a
+// seam), says how many and names the option.
+void warnIfSeams(const char* sceneFile, const TraceCounts& counts);
+
 // When the scene reads (or looked for) the very file the render writes its
 // image to, as a texture or an include: each picture then shows the one
 // before it. `looked` is every path the reading looked at or for.

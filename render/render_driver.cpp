@@ -74,6 +74,7 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     outcome.complete = true;
     outcome.counts = traceCounts();
     warnIfShadowedFromBeyond(job.sceneFile, outcome.counts);
+    warnIfSeams(job.sceneFile, outcome.counts);
 
     const Instant writing = now();
     reportConsole("[writing output]");

@@ -46,6 +46,7 @@ int32_t lightCount = 0;
 Vector eye;
 ImagePlane imagePlane;
 bool drawSmoothTriangles = false;
+bool closedEdges = false;
 
 void applyTranslation(Vector translation) {
     SceneObject& o = objects[objectCount];

@@ -74,6 +74,12 @@ struct ImagePlane {
 // and shaded with their corner normals. Set before a scene is read.
 extern bool drawSmoothTriangles;
 
+// Whether a point on a triangle's edge or corner counts as inside (glimmer
+// --closed-edges). By definition each weight must be above zero, so a ray
+// through an edge two triangles share hits neither (a seam); with closed
+// edges it hits the one earlier in the table. Set before a scene is read.
+extern bool closedEdges;
+
 // A table of the scene that grows as the scene is read, limited by memory
 // alone: table[i] reads and writes a record as a plain array's would (it
 // turns into a pointer to the first record). The reader makes room for each

@@ -503,7 +503,7 @@ bool Bvh::search(const Ray& ray, int skipIndex, Nearest& nearest) const {
         // A lower index wins a tie, as it does when objects are tested in
         // table order.
         const double limit = found && i < bestIndex ? std::nextafter(bestT, infinity) : bestT;
-        if (intersectObject(ray, objects_[i], i == skipIndex, SearchState{found, limit}, hit)) {
+        if (intersectObject(ray, objects_[i], i == skipIndex, SearchState{found, limit, &nearest.edgeMiss}, hit)) {
             found = true;
             bestT = hit.t;
             bestIndex = i;

@@ -154,7 +154,12 @@ bool intersectTriangle(const Ray& ray, const SceneObject& o, const SearchState& 
     const double w1 = e2.cross(p0).length() / area;
     const double w2 = e0.cross(p1).length() / area;
     const double sum = w0 + w1 + w2;
-    if (!(w0 > 0.0 && w1 > 0.0 && w2 > 0.0 && sum >= 1.0 - areaTolerance && sum <= 1.0 + areaTolerance)) {
+    const bool inPlane = sum >= 1.0 - areaTolerance && sum <= 1.0 + areaTolerance;
+    const bool onOrIn = w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0 && inPlane;
+    if (!onOrIn) return false;
+    if (!(w0 > 0.0 && w1 > 0.0 && w2 > 0.0) && !closedEdges) {
+        // On an edge or a corner: not inside by definition.
+        if (s.edgeMiss != nullptr && t < *s.edgeMiss) *s.edgeMiss = t;
         return false;
     }
     hit.t = t;

@@ -17,6 +17,9 @@ constexpr double areaTolerance = 5e-07;
 struct SearchState {
     bool found = false;
     double bestT = -1.0;
+    // Where to note the nearest point a triangle rejected only for a zero
+    // weight (an edge or corner, without closed edges), or null.
+    double* edgeMiss = nullptr;
 };
 
 // An accepted candidate: distance, point and, for triangles, the weights of

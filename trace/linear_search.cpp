@@ -2,6 +2,7 @@
 
 bool findNearestLinear(const Ray& ray, int skipIndex, const SceneObject* objects, int count, Nearest& nearest) {
     SearchState state;
+    state.edgeMiss = &nearest.edgeMiss;
     Hit hit;
     for (int i = 0; i < count; ++i) {
         if (intersectObject(ray, objects[i], i == skipIndex, state, hit)) {

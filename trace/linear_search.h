@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "scene/scene_tables.h"
 #include "trace/intersect.h"
 #include "trace/ray.h"
@@ -8,6 +10,9 @@
 struct Nearest {
     int index = -1;
     Hit hit;
+    // The nearest point the search met on a triangle's edge that no triangle
+    // took (see SearchState::edgeMiss); infinity when none.
+    double edgeMiss = std::numeric_limits<double>::infinity();
 };
 
 // Tests objects[0 .. count) in table order and keeps the nearest accepted

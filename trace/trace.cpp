@@ -1,6 +1,7 @@
 #include "trace/trace.h"
 
 #include <atomic>
+#include <limits>
 
 #include "scene/scene_tables.h"
 #include "trace/intersect.h"
@@ -38,7 +39,11 @@ TraceResult trace(Ray ray, int depth, int skipIndex) {
     if (depth > maxDepth || stopRequested.load(std::memory_order_relaxed)) return result;
 
     Nearest nearest;
-    if (!findNearest(ray, skipIndex, nearest)) return result;
+    const bool found = findNearest(ray, skipIndex, nearest);
+    if (depth == 1 && nearest.edgeMiss < (found ? nearest.hit.t : std::numeric_limits<double>::infinity())) {
+        ++countsOfThisThread().seamRays;
+    }
+    if (!found) return result;
 
     result.color = shadeNearest(ray, depth, nearest);
     result.hit = true;

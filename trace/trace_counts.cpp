@@ -8,6 +8,7 @@ thread_local TraceCounts threadCounts;
 std::atomic<uint64_t> flushedRays{0};
 std::atomic<uint64_t> flushedPrimaryShadowRays{0};
 std::atomic<uint64_t> flushedShadowedFromBeyond{0};
+std::atomic<uint64_t> flushedSeamRays{0};
 
 }  // namespace
 
@@ -16,6 +17,7 @@ TraceCounts traceCounts() {
     c.rays += flushedRays;
     c.primaryShadowRays += flushedPrimaryShadowRays;
     c.shadowedFromBeyond += flushedShadowedFromBeyond;
+    c.seamRays += flushedSeamRays;
     return c;
 }
 
@@ -27,6 +29,7 @@ void flushTraceCounts() {
     flushedRays += threadCounts.rays;
     flushedPrimaryShadowRays += threadCounts.primaryShadowRays;
     flushedShadowedFromBeyond += threadCounts.shadowedFromBeyond;
+    flushedSeamRays += threadCounts.seamRays;
     threadCounts = TraceCounts{};
 }
 
@@ -35,4 +38,5 @@ void resetTraceCounts() {
     flushedRays = 0;
     flushedPrimaryShadowRays = 0;
     flushedShadowedFromBeyond = 0;
+    flushedSeamRays = 0;
 }

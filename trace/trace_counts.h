@@ -13,6 +13,10 @@ struct TraceCounts {
     // a closed room: the ceiling behind it shadows the floor).
     uint64_t primaryShadowRays = 0;
     uint64_t shadowedFromBeyond = 0;
+    // Primary rays that passed through a point on a triangle's edge no
+    // triangle took (without closed edges), nearer than what they then hit:
+    // the pixels of a seam.
+    uint64_t seamRays = 0;
 };
 
 // The shared counts and the calling thread's.

@@ -26,9 +26,9 @@ TEST(CommandLine, UsageForTheWrongNumberOfArguments) {
         EXPECT_EQ(c.action, CommandLine::Action::refuse);
         EXPECT_EQ(c.exitStatus, 2);
         EXPECT_EQ(c.message, "usage: glimmer [resolution] <datafile> <imagefile>\n");
-        EXPECT_NE(
-            c.note.find("[--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] [--strict] [--stats]"),
-            std::string::npos)
+        EXPECT_NE(c.note.find("[--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] "
+                              "[--strict] [--stats]"),
+                  std::string::npos)
             << c.note;
     }
 }
@@ -38,11 +38,13 @@ TEST(CommandLine, HelpAndVersion) {
         const CommandLine c = parse(args);
         EXPECT_EQ(c.action, CommandLine::Action::inform);
         EXPECT_EQ(c.exitStatus, 0);
-        EXPECT_EQ(c.message.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] "
-                                  "[--strict] [--stats] [--] "
-                                  "[resolution] <datafile> <imagefile>\n",
-                                  0),
-                  0u);
+        EXPECT_EQ(
+            c.message.rfind(
+                "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] "
+                "[--strict] [--stats] [--] "
+                "[resolution] <datafile> <imagefile>\n",
+                0),
+            0u);
         EXPECT_NE(c.message.find("DISPLAY= glimmer"), std::string::npos);
     }
     for (const char* flag : {"--version", "-V"}) {

@@ -28,6 +28,16 @@ protected:
     std::string dir_;
 };
 
+// Standard error without the warning about rays through triangles' shared
+// edges (the small scene's floor has a diagonal).
+std::string withoutSeamWarning(const std::string& errors) {
+    std::string kept;
+    for (const std::string& line : splitLines(errors)) {
+        if (line.find("passed through a point on an edge between triangles") == std::string::npos) kept += line + "\n";
+    }
+    return kept;
+}
+
 const std::string doneLines =
     "[printing time status]\n"
     " Completed everything including I/O in # seconds.\n"
@@ -51,8 +61,9 @@ TEST_F(BatchTest, RendersAndReportsInOrder) {
     ASSERT_TRUE(parsePlainPPM(readFile(dir_ + "/out.ppm"), image));
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 64);
-    // Not a progress line in sight: standard error is no terminal here.
-    EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
+    // Not a progress line in sight: standard error is no terminal here
+    // (the floor's diagonal is a seam some rays pass through: said once).
+    EXPECT_EQ(withoutSeamWarning(readFile(dir_ + "/stderr.txt")), "");
 }
 
 // Whatever either program writes to standard output is checked: when it
@@ -164,7 +175,7 @@ TEST_F(BatchTest, StrictTurnsWarningsIntoStatusOne) {
     const Case cases[] = {
         {"--strict 16 dark.scn a.ppm", 1, "glimmer: --strict: 1 diagnostic or warning, so the status is 1"},
         {"16 dark.scn b.ppm", 0, ""},
-        {"--strict 16 scene.scn c.ppm", 0, ""},
+        {"--strict --closed-edges 16 scene.scn c.ppm", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -175,6 +186,40 @@ TEST_F(BatchTest, StrictTurnsWarningsIntoStatusOne) {
         EXPECT_EQ(errors.find(said) != std::string::npos, *c.said != '\0') << errors;
         const std::string image = std::string(c.args).substr(std::string(c.args).rfind(' ') + 1);
         EXPECT_FALSE(readFile(dir_ + "/" + image).empty());
+    }
+}
+
+// A floor of two quads split at x = 0 under a centred camera: by definition
+// the rays through the shared edge hit neither triangle, and the middle
+// column shows a dark seam, with a warning naming --closed-edges; with it,
+// no seam and no warning.
+TEST_F(BatchTest, ClosedEdgesLeaveNoSeam) {
+    writeFile(dir_ + "/floor.scn",
+              "eye { 0 2 -6 }\nimage { <-1 2.5 -4> <1 2.5 -4> <1 0.5 -4> <-1 0.5 -4> }\n"
+              "light_position { 0 6 -2 }\nmaterial { <1 1 1> <1 1 1> <0.3 0.7 0 1> 0 <1 1> }\n"
+              "triangle { <-5, 0, 0>, <-5, 0, 10>, <0, 0, 10> }\ntriangle { <-5, 0, 0>, <0, 0, 10>, <0, 0, 0> }\n"
+              "triangle { <0, 0, 0>, <0, 0, 10>, <5, 0, 10> }\ntriangle { <0, 0, 0>, <5, 0, 10>, <5, 0, 0> }\n");
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "--closed-edges" : "the defined edges");
+        ASSERT_EQ(run(std::string(closed ? "--closed-edges " : "") + "300 floor.scn floor.ppm").status, 0);
+        Image image;
+        ASSERT_TRUE(parsePlainPPM(readFile(dir_ + "/floor.ppm"), image));
+        auto red = [&](int x, int y) {
+            return static_cast<unsigned char>(image.rgb[3 * (static_cast<size_t>(y) * image.width + x)]);
+        };
+        int seam = 0;
+        for (int y = 0; y < image.height; ++y) seam += red(150, y) + 30 < red(149, y) ? 1 : 0;
+        const std::string errors = readFile(dir_ + "/stderr.txt");
+        if (closed) {
+            EXPECT_EQ(seam, 0);
+            EXPECT_EQ(errors.find("--closed-edges"), std::string::npos) << errors;
+        } else {
+            EXPECT_GT(seam, 40);
+            EXPECT_NE(errors.find("rays from the camera passed through a point on an edge between triangles that "
+                                  "neither triangle takes"),
+                      std::string::npos)
+                << errors;
+        }
     }
 }
 
@@ -245,10 +290,11 @@ TEST_F(BatchTest, UsageAndRefusals) {
     EXPECT_NE(readFile(dir_ + "/stderr.txt").find("options: [--smooth] [--watch]"), std::string::npos);
     const CommandResult help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--quality N] [--format F] "
-                                "[--strict] [--stats] [--] "
-                                "[resolution] <datafile> <imagefile>\n",
-                                0),
+    EXPECT_EQ(help.output.rfind(
+                  "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] "
+                  "[--strict] [--stats] [--] "
+                  "[resolution] <datafile> <imagefile>\n",
+                  0),
               0u);
 }
 
@@ -452,7 +498,7 @@ TEST_F(BatchTest, ALightInsideAClosedRoom) {
     // the same either way.
     EXPECT_EQ(run("48 scene.scn plain.ppm").status, 0);
     EXPECT_EQ(run("--bounded-shadows 48 scene.scn bounded.ppm").status, 0);
-    EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
+    EXPECT_EQ(withoutSeamWarning(readFile(dir_ + "/stderr.txt")), "");
     EXPECT_EQ(readFile(dir_ + "/plain.ppm"), readFile(dir_ + "/bounded.ppm"));
 }
 

@@ -104,7 +104,9 @@ TEST(ReadmePictures, AreWhatTheirScenesRender) {
                                 {"shapes", "shapes", ""},
                                 {"model", "model", ""},
                                 {"room", "room", ""},
-                                {"room-bounded", "room", "--bounded-shadows "}};
+                                {"room-bounded", "room", "--bounded-shadows "},
+                                {"floor", "floor", ""},
+                                {"floor-closed", "floor", "--closed-edges "}};
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.name);
         const std::string out = dir + "/" + p.name + ".png";

@@ -50,10 +50,11 @@ TEST_F(BatchTest, ProgressLineOnATerminal) {
     if (!haveProgram("script")) GTEST_SKIP() << "script(1) is needed for a terminal";
     // script gives glimmer a terminal for both output streams. The progress
     // line appears only while rendering and is erased before the next line
-    // of standard output.
+    // of standard output (closed edges: no warning about the floor's seam
+    // comes between).
     writeFile(dir_ + "/slow.scn", slowScene());
     const CommandResult r = runCommand("cd " + dir_ + " && env -u DISPLAY script -qec '" + glimmerPath() +
-                                       " 300 slow.scn out.ppm' /dev/null");
+                                       " --closed-edges 300 slow.scn out.ppm' /dev/null");
     EXPECT_EQ(r.status, 0);
     const size_t rendering = r.output.find("[raytracing]");
     const size_t progress = std::min(r.output.find("\rpass "), r.output.find("\ranti-aliasing: row "));

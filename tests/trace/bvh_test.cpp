@@ -39,6 +39,12 @@ namespace {
         return std::string(text);
     };
     if (foundLinear != foundFast) return ::testing::AssertionFailure() << describe();
+    // Both see an edge no triangle took nearer than the hit, or neither.
+    const double infinite = std::numeric_limits<double>::infinity();
+    if ((linear.edgeMiss < (foundLinear ? linear.hit.t : infinite)) !=
+        (fast.edgeMiss < (foundFast ? fast.hit.t : infinite))) {
+        return ::testing::AssertionFailure() << "seam seen by one search only: " << describe();
+    }
     if (!foundLinear) return ::testing::AssertionSuccess();
     const Hit& a = linear.hit;
     const Hit& b = fast.hit;
@@ -187,18 +193,27 @@ FourBoxTest testOf(BoxTestPath p) {
 }
 
 TEST_F(BvhTest, AgreesWithTheLinearSearchOnRandomScenes) {
-    for (const BoxTestPath path : availablePaths()) {
-        SCOPED_TRACE(pathName(path));
-        chooseBoxTestPath(path);
-        std::mt19937 random(7);
-        for (int scene = 0; scene < 12; ++scene) {
-            resetAll();
-            randomScene(random, 10 + scene * 25);
-            prepareScene();
-            checkRays(random, 1500);
-            if (HasFatalFailure()) return;
+    // Under both rules for a triangle's edges: outside by definition, or
+    // inside (--closed-edges).
+    for (const bool closed : {false, true}) {
+        closedEdges = closed;
+        for (const BoxTestPath path : availablePaths()) {
+            SCOPED_TRACE(std::string(pathName(path)) + (closed ? ", closed edges" : ""));
+            chooseBoxTestPath(path);
+            std::mt19937 random(7);
+            for (int scene = 0; scene < 12; ++scene) {
+                resetAll();
+                randomScene(random, 10 + scene * 25);
+                prepareScene();
+                checkRays(random, 1500);
+                if (HasFatalFailure()) {
+                    closedEdges = false;
+                    return;
+                }
+            }
         }
     }
+    closedEdges = false;
 }
 
 // The four-box test of every path against the portable one, bit for bit,
