@@ -48,6 +48,10 @@ constexpr size_t maxIncludeName = 4095;
 // A scene is read in parts on several threads only when each part has at
 // least this many bytes; smaller ones read faster than a thread starts.
 constexpr size_t minPartBytes = size_t{256} << 10;
+// UTF-8's byte order mark.
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+// Words longer than this get no "did you mean" (no keyword is near them).
+constexpr size_t maxHintedWord = 40;
 
 // Tells which line of the text a position is on; positions must be asked in
 // increasing order, so counting stays one pass over the text.
@@ -124,7 +128,8 @@ void storeRecord(Record& slot, const Record& record) {
 class SceneReader : private StatementValues::Listener {
 public:
     SceneReader(const char* text, size_t size, const char* sourceName, ReadingState& shared)
-        : scanner_(text, size),
+        : text_(text, size),
+          scanner_(text, size),
           lines_(scanner_),
           sourceName_(sourceName),
           shownName_(printable(sourceName)),
@@ -171,6 +176,9 @@ private:
     }
     Place here() { return Place{shownName_, lines_.lineAt(statementStart_)}; }
 
+    bool startsWithByteOrderMark() const { return text_.substr(0, byteOrderMark.size()) == byteOrderMark; }
+
+    std::string_view text_;
     Scanner scanner_;
     LineCounter lines_;
     const char* sourceName_;
@@ -200,6 +208,9 @@ bool SceneReader::readStatements(ReadingInParts* ahead) {
         noteSpan(st, end);
     };
     std::string word;
+    // A byte order mark (as Notepad saves UTF-8) is no text of the scene:
+    // skipped, silently.
+    if (scanner_.position() == 0 && startsWithByteOrderMark()) scanner_.moveTo(byteOrderMark.size());
     for (;;) {
         if (ahead != nullptr) scanner_.moveTo(ahead->storeFrom(scanner_.position(), storeAhead));
         if (!scanner_.readWord(word)) break;
@@ -211,7 +222,9 @@ bool SceneReader::readStatements(ReadingInParts* ahead) {
             if (st->form != Form::comment && !statementReported_) warnOfSkippedText(*st);
         } else {
             reportConsole("unrecognized keyword " + printable(word));
-            diagnose(statementStart_, "unrecognized keyword '" + shortened(word) + "': reading stops here");
+            const std::string near = word.size() <= maxHintedWord ? nearestKeyword(word) : "";
+            diagnose(statementStart_, "unrecognized keyword '" + shortened(word) + "': reading stops here" +
+                                          (near.empty() ? "" : "; did you mean '" + near + "'?"));
             shared_.stopped = true;
         }
         if (shared_.stopped) return false;

@@ -1,5 +1,9 @@
 #include "scene/statements.h"
 
+#include <vector>
+
+#include "util/command_options.h"
+
 namespace {
 
 // Every keyword the format knows, in the order they are tried.
@@ -27,6 +31,14 @@ constexpr Statement statements[] = {
 };
 
 }  // namespace
+
+std::string nearestKeyword(const std::string& word) {
+    std::vector<std::string> keywords;
+    for (const Statement& st : statements) {
+        if (st.form != Form::comment) keywords.emplace_back(st.keyword);
+    }
+    return nearestWord(word, keywords);
+}
 
 const Statement* statementFor(std::string_view word) {
     for (const Statement& st : statements) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "scene/scene_tables.h"
@@ -29,3 +30,6 @@ struct Statement {
 // The statement a word begins (compared exactly, case and all), or null when
 // the word is no keyword.
 const Statement* statementFor(std::string_view word);
+
+// The keyword a mistyped word most likely meant ("spehre": "sphere"), or "".
+std::string nearestKeyword(const std::string& word);

@@ -49,22 +49,30 @@ bool looksLikeANegativeNumber(const std::string& word) {
 
 }  // namespace
 
-std::string nearestOption(const std::string& given, const std::vector<KnownOption>& known) {
-    std::string word = given.substr(0, given.find('='));
-    word.erase(0, word.find_first_not_of('-'));
-    if (word.empty()) return "";
-    const KnownOption* best = nullptr;
+std::string nearestWord(const std::string& given, const std::vector<std::string>& candidates, bool prefixes) {
+    if (given.empty()) return "";
+    const std::string* best = nullptr;
     size_t bestDistance = 0;
-    for (const KnownOption& option : known) {
-        // The start of a name is as good as a near miss: --bounded.
-        const size_t distance = option.name.rfind(word, 0) == 0 ? 0 : editDistance(word, option.name);
+    for (const std::string& candidate : candidates) {
+        const size_t distance = prefixes && candidate.rfind(given, 0) == 0 ? 0 : editDistance(given, candidate);
         if (best == nullptr || distance < bestDistance) {
-            best = &option;
+            best = &candidate;
             bestDistance = distance;
         }
     }
-    const size_t allowed = std::max(nearEdits, best->name.size() / charactersPerExtraEdit);
-    return bestDistance <= allowed ? "--" + best->name : "";
+    if (best == nullptr) return "";
+    const size_t allowed = std::max(nearEdits, best->size() / charactersPerExtraEdit);
+    return bestDistance <= allowed ? *best : "";
+}
+
+std::string nearestOption(const std::string& given, const std::vector<KnownOption>& known) {
+    std::string word = given.substr(0, given.find('='));
+    word.erase(0, word.find_first_not_of('-'));
+    std::vector<std::string> names;
+    for (const KnownOption& option : known) names.push_back(option.name);
+    // The start of a name is as good as a near miss: --bounded.
+    const std::string near = nearestWord(word, names, true);
+    return near.empty() ? "" : "--" + near;
 }
 
 ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std::vector<KnownOption>& known) {

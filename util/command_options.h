@@ -28,6 +28,13 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std::vector<KnownOption>& known);
 
+// The word of `candidates` a mistyped `given` most likely meant: the nearest
+// in edits (insertions, deletions, substitutions, swaps of neighbours), when
+// it is near enough (two edits, or one in four characters for long words);
+// with `prefixes`, a candidate that begins with `given` counts as nearest.
+// "" when none is.
+std::string nearestWord(const std::string& given, const std::vector<std::string>& candidates, bool prefixes = false);
+
 // The option of `known` nearest to `given` (a word as typed, "--wacth"),
 // written "--watch", or "" when none is near enough to be the one meant.
 std::string nearestOption(const std::string& given, const std::vector<KnownOption>& known);

@@ -298,3 +298,53 @@ TEST(SceneReader, EleventhTextureIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte order mark at the start of a scene or an included file is skipped
+// silently: the tables are those of the same text without it.
+TEST(SceneReader, AByteOrderMarkIsSkipped) {
+    const std::string scene = "eye { 0 1 -6 }\nlight_position { 1 2 3 }\n" + sphereLine;
+    const std::string bom = "\xEF\xBB\xBF";
+    testing::internal::CaptureStderr();
+    const std::string plainOut = loadScene(scene);
+    const std::string plain = sceneTablesAsBytes();
+    const std::string markedOut = loadScene(bom + scene);
+    const std::string marked = sceneTablesAsBytes();
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/part.inc", bom + "light_position { 4 5 6 }\n");
+    const std::string includedOut = loadScene("include { " + dir + "/part.inc }\n" + sphereLine);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(markedOut, plainOut);
+    EXPECT_EQ(marked, plain);
+    EXPECT_EQ(includedOut, "Read 1 objects; 1 lights\n");
+    EXPECT_EQ(errors.find("unrecognized"), std::string::npos) << errors;
+}
+
+// A misspelled keyword: the diagnostic on standard error ends with the
+// keyword meant; the defined line on standard output stays as it is.
+TEST(SceneReader, AMisspelledKeywordGetsAHint) {
+    struct Case {
+        const char* word;
+        const char* hint;  // "" for none
+    };
+    const Case cases[] = {
+        {"spehre", "; did you mean 'sphere'?"},
+        {"light_positon", "; did you mean 'light_position'?"},
+        {"trinagle", "; did you mean 'triangle'?"},
+        {"banana", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        testing::internal::CaptureStderr();
+        const std::string out = loadScene(std::string(c.word) + " { <0, 0, 0>, 1 }\n");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, "unrecognized keyword " + std::string(c.word) + "\n");
+        EXPECT_NE(errors.find("test.scn:1: unrecognized keyword '" + std::string(c.word) + "': reading stops here" +
+                              c.hint + "\n"),
+                  std::string::npos)
+            << errors;
+    }
+}
+
+}  // namespace
