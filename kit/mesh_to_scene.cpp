@@ -66,8 +66,14 @@ std::string normalsNote(const Imported& model, const MeshOptions& options) {
                    : "# normals: made from the faces, edges sharper than " + crease + " kept (the file has none)\n";
     }
     std::string note = model.madeNormals == 0 ? "# normals: the file's" : "# normals: the file's where it has them";
-    if (model.fileNormalsAreFaces)
+    // Flat faces exported with their normals (STL always; Blender's OBJ and
+    // glTF by default, shading flat): smooth statements would look flat.
+    if (model.fileFaceNormals == model.fileNormals) {
         note += ", which are its faces' own, so it looks flat: --crease 60 makes smooth ones";
+    } else if (2 * model.fileFaceNormals > model.fileNormals) {
+        note += ", mostly its faces' own (" + std::to_string(model.fileFaceNormals) + " of " +
+                std::to_string(model.fileNormals) + "), so it looks flat there: --crease 60 makes smooth ones";
+    }
     return note + "\n";
 }
 

@@ -109,7 +109,7 @@ bool collect(const std::vector<const aiMesh*>& meshes, const std::vector<bool>& 
             }
             if (normals && fileNormals[m]) {
                 ++out.fileNormals;
-                if (out.fileNormalsAreFaces && !normalsAreTheFace(t)) out.fileNormalsAreFaces = false;
+                if (normalsAreTheFace(t)) ++out.fileFaceNormals;
             } else if (normals) {
                 ++out.madeNormals;
             }
@@ -174,20 +174,19 @@ std::string encodeImported(const Imported& m) {
     auto put = [&bytes](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
     std::string refused;
     for (const std::string& r : m.refused) refused += r + '\n';
-    const uint64_t sizes[] = {m.problem.size(), m.upReason.size(), refused.size(),
-                              m.fileNormals,    m.madeNormals,     m.triangles.size()};
+    const uint64_t sizes[] = {m.problem.size(), m.upReason.size(), refused.size(),    m.fileNormals,
+                              m.madeNormals,    m.fileFaceNormals, m.triangles.size()};
     put(sizes, sizeof sizes);
     bytes += m.problem;
     bytes += m.upReason;
     bytes += refused;
     bytes.push_back(m.zUp ? 'z' : 'y');
-    bytes.push_back(m.fileNormalsAreFaces ? 'f' : 'o');
     if (!m.triangles.empty()) put(m.triangles.data(), m.triangles.size() * sizeof(Triangle));
     return bytes;
 }
 
 bool decodeImported(const std::string& bytes, Imported& m) {
-    uint64_t sizes[6];
+    uint64_t sizes[7];
     if (bytes.size() < sizeof sizes) return false;
     std::memcpy(sizes, bytes.data(), sizeof sizes);
     uint64_t rest = bytes.size() - sizeof sizes;
@@ -195,7 +194,7 @@ bool decodeImported(const std::string& bytes, Imported& m) {
         if (sizes[i] > rest) return false;
         rest -= sizes[i];
     }
-    if (rest < 2 || (rest - 2) / sizeof(Triangle) != sizes[5] || (rest - 2) % sizeof(Triangle) != 0) return false;
+    if (rest < 1 || (rest - 1) / sizeof(Triangle) != sizes[6] || (rest - 1) % sizeof(Triangle) != 0) return false;
     size_t at = sizeof sizes;
     m.problem = bytes.substr(at, sizes[0]);
     at += sizes[0];
@@ -210,8 +209,8 @@ bool decodeImported(const std::string& bytes, Imported& m) {
     m.fileNormals = sizes[3];
     m.madeNormals = sizes[4];
     m.zUp = bytes[at++] == 'z';
-    m.fileNormalsAreFaces = bytes[at++] == 'f';
-    m.triangles.resize(sizes[5]);
-    if (sizes[5] > 0) std::memcpy(m.triangles.data(), bytes.data() + at, sizes[5] * sizeof(Triangle));
+    m.fileFaceNormals = sizes[5];
+    m.triangles.resize(sizes[6]);
+    if (sizes[6] > 0) std::memcpy(m.triangles.data(), bytes.data() + at, sizes[6] * sizeof(Triangle));
     return true;
 }

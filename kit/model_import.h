@@ -33,7 +33,7 @@ struct Imported {
     // Whose corner normals the triangles carry: the file's, or made here.
     uint64_t fileNormals = 0;
     uint64_t madeNormals = 0;
-    bool fileNormalsAreFaces = true;  // every file normal is its face's own
+    uint64_t fileFaceNormals = 0;  // triangles whose file normals are their face's own
     std::vector<Triangle> triangles;
 };
 

@@ -404,8 +404,16 @@ TEST_F(GlimkitTest, NormalsByChoice) {
                                 "smooth ones\n"),
               std::string::npos)
         << flatKept.out;
+    // Mostly flat (Blender's default OBJ and glTF of a model shaded flat in
+    // places): the hint gives the share.
+    const std::string mostly = flat + averaged + "f 2//4 3//4 6//4\n";
+    const KitRun mostlyFlat = runKit({"mesh", model("mostly.obj", mostly), "--smooth"});
+    EXPECT_NE(mostlyFlat.out.find("# normals: the file's, mostly its faces' own (6 of 7), so it looks flat there: "
+                                  "--crease 60 makes smooth ones\n"),
+              std::string::npos)
+        << mostlyFlat.out;
     // Every comment line stays within what the reader skips as one.
-    for (const KitRun* r : {&keep, &remade, &flatKept}) {
+    for (const KitRun* r : {&keep, &remade, &flatKept, &mostlyFlat}) {
         for (const std::string& line : splitLines(r->out)) {
             if (line[0] == '#') {
                 EXPECT_LE(line.size(), 132u) << line;
