@@ -25,6 +25,7 @@ char imageFileName[fileNameCapacity];
 ImageOptions imageOptions;
 bool printStats = false;
 bool strictStatus = false;
+RenderSwitches commandLineSwitches;
 
 namespace {
 
@@ -249,6 +250,7 @@ bool applyCommandLine(const CommandLine& c) {
     drawSmoothTriangles = c.smooth;
     boundedShadows = c.boundedShadows;
     closedEdges = c.closedEdges;
+    commandLineSwitches = RenderSwitches{c.smooth, c.boundedShadows, c.closedEdges};
     std::snprintf(dataFileName, sizeof dataFileName, "%s", c.dataFile.c_str());
     std::snprintf(imageFileName, sizeof imageFileName, "%s", c.imageFile.c_str());
     imageOptions = c.image;

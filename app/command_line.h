@@ -4,6 +4,7 @@
 
 #include "render/image_output.h"
 #include "render/render_state.h"
+#include "scene/scene_tables.h"
 
 // What the command line asks for.
 struct CommandLine {
@@ -35,6 +36,8 @@ extern char imageFileName[fileNameCapacity];
 extern ImageOptions imageOptions;
 extern bool printStats;
 extern bool strictStatus;
+// The render's switches the command line gave.
+extern RenderSwitches commandLineSwitches;
 
 constexpr int minResolution = 2;
 constexpr int maxResolution = maxPictureSide;

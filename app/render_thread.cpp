@@ -32,6 +32,7 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     job.imageFile = imagePath(imageFileName);
     job.workers = renderWorkers;
     job.image = imageOptions;
+    job.switches = commandLineSwitches;
     RenderHooks hooks;
     hooks.afterReading = afterReading;
     if (handMoved) {

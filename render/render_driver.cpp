@@ -11,6 +11,7 @@
 #include "scene/file_lookup.h"
 #include "scene/scene_reader.h"
 #include "trace/prepare.h"
+#include "trace/trace.h"
 #include "util/printable.h"
 #include "util/report.h"
 
@@ -34,6 +35,13 @@ bool existingRegularFile(const char* name) {
 
 }  // namespace
 
+void applyRenderSwitches(const RenderSwitches& given) {
+    const RenderSwitches& asked = sceneSwitches();
+    drawSmoothTriangles = given.smooth || asked.smooth;
+    boundedShadows = given.boundedShadows || asked.boundedShadows;
+    closedEdges = given.closedEdges || asked.closedEdges;
+}
+
 RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     // One clock for the stages and the timing lines: read, prepare and
     // render, write.
@@ -41,6 +49,7 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     const Instant started = now();
     reportConsole("[reading data]");
     outcome.sceneRead = readScene(job.sceneFile, job.workers);
+    applyRenderSwitches(job.switches);
     warnIfStretched(job.sceneFile, imageWidth, imageHeight);
     if (job.imageFile != nullptr) warnIfReadingItsOwnImage(job.sceneFile, job.imageFile, sceneFilesLookedAt());
     const Instant read = now();

@@ -5,6 +5,7 @@
 
 #include "render/image_output.h"
 #include "render/render_loop.h"
+#include "scene/scene_tables.h"
 #include "trace/trace_counts.h"
 
 // One render of a scene file into an image file, as every front end makes it
@@ -25,7 +26,16 @@ struct RenderJob {
     bool prepare = true;
     // How the image file is encoded.
     ImageOptions image;
+    // The render's switches as the front end gives them (glimmer's command
+    // line, the page's checkboxes); a scene's options statement may add to
+    // them (see applyRenderSwitches).
+    RenderSwitches switches;
 };
+
+// Sets the render's switches (drawSmoothTriangles, boundedShadows,
+// closedEdges) to those `given`, with those the scene just read asked for
+// in its options statements.
+void applyRenderSwitches(const RenderSwitches& given);
 
 // What a front end adds to the steps; each may be left empty.
 struct RenderHooks {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "scene/statement_values.h"
 #include "scene/statements.h"
 #include "scene/texture_table.h"
+#include "util/command_options.h"
 #include "util/file_contents.h"
 #include "util/printable.h"
 #include "util/report.h"
@@ -107,6 +109,7 @@ struct ReadingState {
 // Whether the last readScene could open and read its file.
 bool sceneOpened = false;
 bool refusedForMemory = false;
+RenderSwitches switchesAsked;
 // Where the last reading found the image statement.
 Place imagePlace;
 // Where the scene file's own camera statements stand.
@@ -165,6 +168,7 @@ private:
     void mismatch(const StatementValues& values, StatementValues::Names names, const Scanner::Match& m) override;
     void diagnose(size_t pos, const std::string& message);
     void warn(const std::string& message) { warnAt(here(), shownName_, message); }
+    void optionsStatement();
     // A table that cannot grow: the scene is refused and reading stops.
     void refuseForMemory(const char* what) {
         diagnose(statementStart_, std::string("no memory for more ") + what + " (" + std::to_string(objectCount) +
@@ -273,7 +277,45 @@ void SceneReader::statement(const Statement& st, const AheadValues* ahead) {
     case Form::include:
         include(st);
         break;
+    case Form::options:
+        optionsStatement();
+        break;
     }
+}
+
+// options { WORD ... }: the switches the scene asks for, each as its
+// command-line option; on one line. An unknown word is said at its line
+// with the nearest known one.
+void SceneReader::optionsStatement() {
+    const char* text = scanner_.text();
+    const size_t start = scanner_.position();
+    size_t end = start;
+    while (end < scanner_.size() && text[end] != '\n') ++end;
+    std::istringstream words(std::string(text + start, end - start));
+    static const std::vector<std::string> known = {"smooth", "bounded_shadows", "closed_edges"};
+    RenderSwitches& asked = shared_.facts.asked;
+    std::string word;
+    bool opened = false;
+    while (words >> word) {
+        if (word == "{" && !opened) {
+            opened = true;
+        } else if (word == "}") {
+            break;
+        } else if (word == "smooth") {
+            asked.smooth = true;
+        } else if (word == "bounded_shadows") {
+            asked.boundedShadows = true;
+        } else if (word == "closed_edges") {
+            asked.closedEdges = true;
+        } else {
+            const std::string near = nearestWord(word, known);
+            diagnose(statementStart_, "options: unknown word '" + shortened(word) + "'" +
+                                          (near.empty() ? "" : "; did you mean '" + near + "'?") +
+                                          " (the words are smooth, bounded_shadows, closed_edges)");
+            statementReported_ = true;
+        }
+    }
+    scanner_.moveTo(end);
 }
 
 void SceneReader::warnOfSkippedText(const Statement& st) {
@@ -481,6 +523,7 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
         reportConsole("Read " + std::to_string(objectCount) + " objects; " + std::to_string(lightCount) + " lights");
     }
     refusedForMemory = state.outOfMemory;
+    switchesAsked = state.facts.asked;
     if (!refusedForMemory) warnAboutThePicture(state.facts, printable(sourceName));
     imagePlace = state.facts.image;
     return complete && !state.includeFailed;
@@ -490,6 +533,7 @@ bool readWholeScene(const char* text, size_t size, const char* sourceName, const
 
 bool readSceneText(const char* text, size_t size, const char* sourceName, int parts) {
     refusedForMemory = false;
+    switchesAsked = RenderSwitches{};
     startLookingFor(nullptr);
     imagePlace = Place{};
     spans = CameraSpans{};
@@ -500,12 +544,15 @@ bool sceneFileOpened() { return sceneOpened; }
 
 bool sceneRefusedForMemory() { return refusedForMemory; }
 
+const RenderSwitches& sceneSwitches() { return switchesAsked; }
+
 const Place& imageStatementPlace() { return imagePlace; }
 
 const CameraSpans& cameraSpans() { return spans; }
 
 bool readScene(const char* fileName, int workers) {
     refusedForMemory = false;
+    switchesAsked = RenderSwitches{};
     startLookingFor(fileName);
     imagePlace = Place{};
     spans = CameraSpans{};

@@ -18,6 +18,9 @@ bool readScene(const char* fileName, int workers = 1);
 // Whether the last readScene could open and read its file.
 bool sceneFileOpened();
 
+// The switches the last reading's options statements asked for.
+const RenderSwitches& sceneSwitches();
+
 // Whether the last reading stopped because a table of the scene could not
 // grow in the memory available (said at the statement): such a scene is not
 // rendered.

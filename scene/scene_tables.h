@@ -80,6 +80,15 @@ extern bool drawSmoothTriangles;
 // edges it hits the one earlier in the table. Set before a scene is read.
 extern bool closedEdges;
 
+// The render's switches that a scene may ask for itself with
+// options { smooth bounded_shadows closed_edges } (the command line's
+// --smooth, --bounded-shadows, --closed-edges).
+struct RenderSwitches {
+    bool smooth = false;
+    bool boundedShadows = false;
+    bool closedEdges = false;
+};
+
 // A table of the scene that grows as the scene is read, limited by memory
 // alone: table[i] reads and writes a record as a plain array's would (it
 // turns into a pointer to the first record). The reader makes room for each

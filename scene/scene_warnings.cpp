@@ -52,7 +52,7 @@ void warnAboutThePicture(const ReadingFacts& r, const std::string& sceneShown) {
     } else if (const std::string problem = imagePlaneProblem(); !problem.empty()) {
         warn(r.image, "image: " + problem);
     }
-    if (r.smoothTriangles > 0 && !drawSmoothTriangles) {
+    if (r.smoothTriangles > 0 && !drawSmoothTriangles && !r.asked.smooth) {
         warn(r.firstSmooth, std::to_string(r.smoothTriangles) +
                                 (r.smoothTriangles == 1 ? " smooth triangle is" : " smooth triangles are") +
                                 " stored but never drawn (the first here); glimmer --smooth draws them");

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "scene/scene_tables.h"
+
 // Warnings about a scene (standard error, "FILE:LINE: warning: ..."): what
 // the format lets through silently but surely renders wrong. Reading and
 // rendering go on.
@@ -23,6 +25,7 @@ struct ReadingFacts {
     Place firstSmooth;
     int smoothTriangles = 0;
     int materialsRead = 0;
+    RenderSwitches asked;  // by options statements
     Place eye;
     Place image;
 };

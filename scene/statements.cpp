@@ -16,6 +16,8 @@ constexpr Statement statements[] = {
     {"texture", Form::texture, {}},
     // Ours: the statements of another file, read in this one's place.
     {"include", Form::include, {}},
+    // Ours: the render's switches the scene asks for.
+    {"options", Form::options, {}},
     {"sphere", Form::primitive, typeEllipsoid},
     {"squished_sphere", Form::primitive, typeEllipsoid},
     {"textured_sphere", Form::primitive, typeTexturedSphere},

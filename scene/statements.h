@@ -17,7 +17,7 @@ constexpr size_t lineBufferSize = 132;
 // and store into the tables and the reading state afterwards, so they can be
 // read ahead (see reading_in_parts.h); the others look at files or write the
 // camera as they are read.
-enum class Form : uint8_t { primitive, material, translate, light, comment, eye, image, texture, include };
+enum class Form : uint8_t { primitive, material, translate, light, comment, eye, image, texture, include, options };
 
 constexpr bool readsOnlyItsOwnText(Form form) { return form <= Form::comment; }
 

@@ -14,6 +14,7 @@
 #include "render/camera_moves.h"
 #include "render/camera_preview.h"
 #include "render/preview_drawing.h"
+#include "render/render_driver.h"
 #include "render/render_state.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_tables.h"
@@ -51,6 +52,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_camera_open(const char* sceneName, 
     boundedShadows = bounded != 0;
     clearTraceStop();
     const bool read = readScene(sceneName);
+    applyRenderSwitches(RenderSwitches{smooth != 0, bounded != 0, false});
     prepareScene();
     current = sceneCamera();
     const CameraSpans& s = cameraSpans();

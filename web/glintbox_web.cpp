@@ -100,6 +100,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     job.sceneFile = sceneName;
     job.imageFile = imageName;
     job.workers = workers;
+    job.switches = RenderSwitches{smooth != 0, bounded != 0, false};
     RenderHooks hooks;
     hooks.rendering = [](bool started) {
         if (started) lastPreview = emscripten_get_now();

@@ -223,6 +223,30 @@ TEST_F(BatchTest, ClosedEdgesLeaveNoSeam) {
     }
 }
 
+// options { … } asks for what the command line's switches ask for, byte for
+// byte; an unknown word is said with the nearest one.
+TEST_F(BatchTest, AScenesOptionsAreItsSwitches) {
+    const std::string floor = readFile(sourcePath("examples/scenes/floor.scn"));
+    writeFile(dir_ + "/floor.scn", floor);
+    writeFile(dir_ + "/asked.scn", "options { closed_edges smooth bounded_shadows }\n" + floor);
+    writeFile(dir_ + "/included.scn", "include { opts.inc }\n" + floor);
+    writeFile(dir_ + "/opts.inc", "options { closed_edges }\n");
+    ASSERT_EQ(run("--closed-edges --smooth --bounded-shadows 48 floor.scn flag.ppm").status, 0);
+    ASSERT_EQ(run("48 asked.scn asked.ppm").status, 0);
+    EXPECT_EQ(readFile(dir_ + "/stderr.txt"), "");
+    ASSERT_EQ(run("48 included.scn included.ppm").status, 0);
+    ASSERT_EQ(run("--closed-edges 48 floor.scn closed.ppm").status, 0);
+    EXPECT_EQ(readFile(dir_ + "/asked.ppm"), readFile(dir_ + "/flag.ppm"));
+    EXPECT_EQ(readFile(dir_ + "/included.ppm"), readFile(dir_ + "/closed.ppm"));
+    writeFile(dir_ + "/typo.scn", "options { closed_edge }\n" + floor);
+    EXPECT_EQ(run("48 typo.scn typo.ppm").status, 0);
+    EXPECT_NE(readFile(dir_ + "/stderr.txt")
+                  .find("typo.scn:1: options: unknown word 'closed_edge'; did you mean 'closed_edges'? (the words are "
+                        "smooth, bounded_shadows, closed_edges)"),
+              std::string::npos)
+        << readFile(dir_ + "/stderr.txt");
+}
+
 TEST_F(BatchTest, DefaultSizeAndAnUnreachableDisplay) {
     const CommandResult r = run("scene.scn out.ppm", "DISPLAY=:987");
     EXPECT_EQ(r.status, 0);

@@ -63,6 +63,23 @@ std::string withSphereColour(const std::string& colour) {
     return scene;
 }
 
+// A save that adds or removes an options statement renders again with the
+// switches the scene now asks for.
+TEST_F(WatchTest, OptionsFollowTheSaves) {
+    const std::string floor = readFile(sourcePath("examples/scenes/floor.scn"));
+    writeFile(path("scene.scn"), floor);
+    size_ = "64";
+    startWatching(size_ + " scene.scn out.ppm");
+    expectFollows("the scene as defined");
+    const std::string seamed = readFile(path("out.ppm"));
+    saveByRename("scene.scn", "options { closed_edges }\n" + floor);
+    expectFollows("with options { closed_edges }");
+    EXPECT_NE(readFile(path("out.ppm")), seamed);
+    saveByRename("scene.scn", floor);
+    expectFollows("the options removed again");
+    EXPECT_EQ(readFile(path("out.ppm")), seamed);
+}
+
 TEST_F(WatchTest, TheImageFollowsEverySave) {
     writeFile(path("tiles.bmp"), readFile(sourcePath("examples/textures/tiles.bmp")));
     writeFile(path("part.inc"), "material { <0.2 0.3 0.9> <1 1 1> <0.2 0.7 0.5 30> 0 <1 1> }\n");
