@@ -8,7 +8,7 @@ import { StreamLanguage } from "@codemirror/language";
 import { lintGutter, setDiagnostics } from "@codemirror/lint";
 
 const keyword =
-  /^(eye|image|light_position|translate|material|texture|include|sphere|squished_sphere|textured_sphere|cylinder|cone|triangle|smooth_triangle|textured_triangle|smooth_textured_triangle)(?=\s|$)/;
+  /^(eye|image|light_position|translate|material|texture|include|options|sphere|squished_sphere|textured_sphere|cylinder|cone|triangle|smooth_triangle|textured_triangle|smooth_textured_triangle)(?=\s|$)/;
 const number = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?/;
 
 const sceneLanguage = StreamLanguage.define({
