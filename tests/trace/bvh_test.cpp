@@ -147,7 +147,11 @@ void checkRays(std::mt19937& random, int count) {
             direction = targets[pick(random)] - origin;
             break;
         default: {  // grazing: aimed at a quadric's silhouette, just inside or outside
-            const SceneObject& o = objects[random() % std::max(objectCount, 1)];
+            if (objectCount == 0) {
+                direction = randomUnit(random);
+                break;
+            }
+            const SceneObject& o = objects[random() % objectCount];
             const Vector centre(o.center.x, o.center.y + (o.type == typeCylinder ? o.height / 2 : 0), o.center.z);
             Vector side = (centre - origin).cross(randomUnit(random));
             side.normalize();
