@@ -1,6 +1,6 @@
-// The page: the editor, the canvas that shows the passes as the preview
-// window does, and window.glintbox.render for scripts. Every render runs in
-// a Web Worker (render-worker.js) over the WebAssembly build of the core.
+// The page: the editor and the canvas that shows the passes as the preview
+// window does. Every render runs in a Web Worker (renderer.js); scripts
+// have window.glintbox (scripting.js, and the editor's text here).
 // The user's work is kept in the browser (storage.js); what comes from
 // links and scripts is checked first (untrusted.js).
 import { setUpCameraGestures } from "./camera.js";
@@ -15,122 +15,15 @@ import {
   sceneFiles,
   setLinkFiles,
 } from "./page-files.js";
+import { parseSize, sizeRule, startRender } from "./renderer.js";
+import "./scripting.js";
 import { keepWork, keptWork } from "./storage.js";
-import { inflateLink, renderArguments, sharedState } from "./untrusted.js";
+import { inflateLink, sharedState } from "./untrusted.js";
 
 const pause = 600; // ms of quiet typing before a new render
 const keepPause = 300; // ms of quiet before the work is kept
 const shareLimit = 64 * 1024; // files up to this size travel in a Share link
 const defaultExample = "showcase.scn";
-// The page's pictures: up to 4096 a side and 4,194,304 pixels (2048 × 2048,
-// 2560 × 1600), so a render's buffers fit the threaded module's fixed
-// memory. glimmer itself goes to 16384 a side.
-const maxSide = 4096;
-const maxPixels = 4194304;
-const sizeRule = `a whole number N or WxH, each from 2 to ${maxSide}, at most ${maxPixels} pixels`;
-
-// "N" or "WxH", exactly so, as glimmer reads it, within the page's limits.
-function parseSize(size) {
-  const text = String(size);
-  const m = /^(\d+)(?:[xX](\d+))?$/.exec(text);
-  const ok = (v) => v >= 2 && v <= maxSide;
-  if (!m) return null;
-  const w = Number(m[1]);
-  const h = m[2] === undefined ? w : Number(m[2]);
-  return ok(w) && ok(h) && w * h <= maxPixels ? [w, h] : null;
-}
-
-// Threads need a cross-origin isolated page (COOP and COEP headers).
-const workerScript = self.crossOriginIsolated ? "render-worker.js?threads" : "render-worker.js";
-// A worker started ahead of time, its WebAssembly already loaded: each
-// render takes it and starts the next.
-let spare = new Worker(workerScript);
-
-function takeWorker() {
-  const worker = spare;
-  spare = new Worker(workerScript);
-  return worker;
-}
-
-// Starts a render of `job` ({scene, name, width, height, files: a Map of
-// names to bytes, smooth, boundedShadows}) in a fresh worker; onPreview gets
-// the passes as they come. The result (see render-worker.js) has the
-// finished picture as RGBA bytes and the PPM file. The promise always
-// settles: a worker that fails gives a result of status 1 with its error
-// among the diagnostics.
-function startRender(job, onPreview) {
-  const worker = takeWorker();
-  const done = new Promise((resolve) => {
-    const failed = (message) => {
-      worker.terminate();
-      resolve({
-        rgba: new Uint8Array(0),
-        image: new Uint8Array(0),
-        width: job.width,
-        height: job.height,
-        console: [],
-        diagnostics: ["the page's renderer failed: " + message],
-        named: [],
-        placed: [],
-        status: 1,
-        workers: 1,
-      });
-    };
-    worker.onmessage = (e) => {
-      if (e.data.type === "preview") {
-        if (onPreview) onPreview(e.data);
-        return;
-      }
-      worker.terminate();
-      resolve(e.data);
-    };
-    worker.onerror = (e) => {
-      e.preventDefault();
-      failed(e.message || "the worker stopped");
-    };
-    worker.onmessageerror = () => failed("its answer could not be read");
-    try {
-      worker.postMessage(job);
-    } catch (e) {
-      failed(e.message);
-    }
-  });
-  return { done, stop: () => worker.terminate() };
-}
-
-// The scripting API: the PPM bytes glimmer writes, the lines it prints.
-// Arguments that are not what it takes reject with an Error saying why.
-// Files may be named as the scene names them, folders and all
-// ("../textures/tiles.bmp"), or by their plain names.
-window.glintbox = {
-  render: (sceneText, options) => {
-    let args;
-    try {
-      args = renderArguments(sceneText, options);
-    } catch (e) {
-      return Promise.reject(e);
-    }
-    const size = parseSize(args.size);
-    if (!size) return Promise.reject(new Error("size must be " + sizeRule));
-    const job = {
-      scene: sceneText,
-      name: args.name,
-      width: size[0],
-      height: size[1],
-      files: args.files,
-      smooth: args.smooth,
-      boundedShadows: args.boundedShadows,
-    };
-    return startRender(job, null).done.then(({ image, console, diagnostics, status, workers }) => ({
-      image,
-      console,
-      diagnostics,
-      status,
-      workers,
-    }));
-  },
-};
-
 const $ = (id) => document.getElementById(id);
 const canvas = $("canvas");
 const context = canvas.getContext("2d");
