@@ -245,8 +245,10 @@ Color averageSamples(const Color samples[9]) {
 }
 
 Ray primaryRay(double px, double py) {
+    // The picture's size is all a ray needs of the frame: its buffers are
+    // neither made nor locked for it.
     const Camera camera{eye, imagePlane};
-    const Frame frame = imageFrame();
+    const Frame frame{nullptr, nullptr, imageHeight, imageWidth, imageHeight};
     const View v{camera, frame};
     return rayThrough(v, rowAt(v, py), px);
 }

@@ -60,7 +60,7 @@ onmessage = async (event) => {
       try {
         const written = [placeScene(module.FS, m)];
         const files = m.files || new Map();
-        written.push(...placeNamedFiles(module.FS, m, files, namesTheReaderGives(module)).written);
+        if (files.size > 0) written.push(...placeNamedFiles(module.FS, m, files, namesTheReaderGives(module)).written);
         const read = module.ccall(
           "glintbox_camera_open",
           "number",

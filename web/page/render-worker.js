@@ -1,11 +1,11 @@
 // Runs glimmer's batch render in WebAssembly, off the page's thread. One
 // message in ({scene, name, width, height, files, smooth, boundedShadows},
 // files a Map of names to bytes), previews out while it renders, then the
-// result ({rgba, width, height, image, console, diagnostics, named, placed,
-// status, workers}): the finished picture as RGBA bytes ready for an
-// ImageData, the PPM file glimmer writes, the texture and include names the
-// scene gave and those of them that were given. A message with namesOnly
-// set is answered with {named, placed} alone, nothing rendered. Whatever fails in
+// result ({rgba, width, height, image, console, diagnostics, status,
+// workers}): the finished picture as RGBA bytes ready for an ImageData and
+// the PPM file glimmer writes. A message with namesOnly set is answered with
+// {named, placed} alone, nothing rendered: the texture and include names the
+// scene gives and those of them that `files` has. Whatever fails in
 // here is a result too (status 1, the error in diagnostics): the page's
 // promise always settles. The page ends a render by ending the worker.
 // Started as render-worker.js?threads it uses the build with threads, one
@@ -44,9 +44,10 @@ function lines(module, kind) {
 function render(module, job) {
   const FS = module.FS;
   const written = [placeScene(FS, job)];
+  // Without files there is nothing to look up for the scene (the render
+  // says what it misses): the scene is read once.
   const files = job.files || new Map();
-  const { named, placed, written: placedPaths } = placeNamedFiles(FS, job, files, namesTheReaderGives(module));
-  written.push(...placedPaths);
+  if (files.size > 0) written.push(...placeNamedFiles(FS, job, files, namesTheReaderGives(module)).written);
   const imageName = job.name.replace(/\.[^./]*$/, "") + ".ppm";
   const status = module.ccall(
     "glintbox_render",
@@ -70,8 +71,6 @@ function render(module, job) {
     image,
     console: lines(module, 0),
     diagnostics: lines(module, 1),
-    named,
-    placed: placed.map(([name]) => name),
     status,
   };
 }
@@ -105,8 +104,6 @@ onmessage = async (event) => {
       image: new Uint8Array(0),
       console: [],
       diagnostics: [],
-      named: [],
-      placed: [],
       status: 1,
     };
     result.diagnostics.push("the page's renderer failed: " + (e && e.message ? e.message : String(e)));
