@@ -29,7 +29,9 @@ const std::string helpText =
     "Scenes look along +z with +x on the right and +y up; models and cameras are made\n"
     "in that frame, and a model's front faces a camera that looks along +z.\n"
     "mesh    writes a model (OBJ, PLY, STL, glTF, FBX, ...) as triangle statements, to\n"
-    "        place after your own material statement in a scene\n"
+    "        place after your own material statement in a scene; a textured model's\n"
+    "        pictures are named in texture statements (one it carries is written\n"
+    "        beside the output as MODEL_1.png)\n"
     "  --up y|z                 which axis is up in the model; by default glTF, OBJ and PLY\n"
     "                           are read y-up, STL and Blender's PLY z-up, FBX as its header\n"
     "                           says (--z-up is --up z); every format at its file's size\n"
@@ -46,7 +48,8 @@ const std::string helpText =
     "                           buffers, material libraries), which are refused otherwise\n"
     "  --output FILE            writes FILE (new or empty) instead of standard output\n"
     "  --force                  lets --output replace an existing scene file (never the\n"
-    "                           model itself, nor a file that is not text)\n"
+    "                           model itself, nor a file that is not text), and the\n"
+    "                           pictures an earlier conversion wrote\n"
     "camera  prints the eye and image statements of a view\n"
     "  --eye X,Y,Z              where the camera is\n"
     "  --look-at X,Y,Z          the point in the middle of the picture\n"
@@ -58,6 +61,11 @@ const std::string helpText =
     "Options come anywhere after the verb (before --, which ends them), a value as\n"
     "--fov 60 or --fov=60.\n"
     "Exit status: 0 done, 1 the model could not be converted, 2 command line refused.\n";
+
+// "1 triangle", "2 triangles".
+std::string countOf(int count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 KitRun refused(const std::string& why) {
     KitRun r;
@@ -212,19 +220,37 @@ KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
     if (outputGiven) {
         if (const std::string why = outputRefusal(output, force, model); !why.empty()) return refused(why);
     }
+    if (outputGiven) options.outputFolder = folderOf(output);
     KitRun r;
     const MeshResult converted = meshToScene(model, options);
     r.errors += notReadLines(model, converted.refused);
+    r.errors += converted.textures.warnings;
     if (!converted.ok) {
         r.status = 1;
         r.errors += printable(model) + ": " + printable(converted.problem) + "\n";
         return r;
     }
-    r.errors += printable(model) + ": " + std::to_string(converted.triangles) + " triangles";
+    r.errors += printable(model) + ": " + countOf(converted.triangles, "triangle");
     if (converted.degenerate > 0) {
         r.errors += ", " + std::to_string(converted.degenerate) + " without area dropped (they are never hit)";
     }
     r.errors += "\n";
+    // The pictures first, so no scene names a file that is not there.
+    for (const SceneTexture& texture : converted.textures.textures) {
+        if (texture.writeTo.empty()) continue;
+        if (const std::string why = outputRefusal(texture.writeTo, force, model, false); !why.empty()) {
+            r.status = 2;
+            r.errors += "glimkit: the model's texture: " + why + "\n";
+            return r;
+        }
+        const FileWriteResult written = writeFileSafely(texture.writeTo.c_str(), texture.bytes);
+        if (!written.written) {
+            r.status = 1;
+            r.errors += "glimkit: " + printable(texture.writeTo) + ": " + written.why + "\n";
+            return r;
+        }
+        r.errors += printable(model) + ": wrote its texture as " + printable(texture.writeTo) + "\n";
+    }
     if (!outputGiven) {
         writeMeshStatements(converted, out);
         return r;
@@ -348,7 +374,7 @@ KitRun runKit(const std::vector<std::string>& args) {
     return r;
 }
 
-std::string outputRefusal(const std::string& output, bool force, const std::string& model) {
+std::string outputRefusal(const std::string& output, bool force, const std::string& model, bool sceneFile) {
     if (output.empty()) return "--output wants a file name";
     if (const std::string system = systemFileSystemOf(output.c_str()); !system.empty()) {
         return printable(output) + " belongs to " + system + ", not a file to write a scene into";
@@ -362,6 +388,12 @@ std::string outputRefusal(const std::string& output, bool force, const std::stri
         return printable(output) + " is the model itself; not overwritten";
     }
     if (!force) return printable(output) + " exists and is not empty; not overwritten (--force replaces it)";
-    if (!looksLikeText(output)) return printable(output) + " is not a text file; not overwritten, even with --force";
+    // A scene replaces only text, a picture only what is not.
+    if (sceneFile && !looksLikeText(output)) {
+        return printable(output) + " is not a text file; not overwritten, even with --force";
+    }
+    if (!sceneFile && looksLikeText(output)) {
+        return printable(output) + " is a text file, not a picture; not overwritten, even with --force";
+    }
     return "";
 }

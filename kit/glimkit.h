@@ -23,7 +23,9 @@ KitRun runKit(const std::vector<std::string>& args);
 
 // Why `output` must not be written, or "": a user's file is not
 // overwritten (only a new or empty one is written) unless `force`, and even
-// then never the model itself nor a file that is not text; never a file of
+// then never the model itself, nor a file that is not text (for a scene;
+// `sceneFile` false: a texture picture, never a text file); never a file of
 // the system's own (/proc, /sys). Checked before converting and again before
 // writing.
-std::string outputRefusal(const std::string& output, bool force = false, const std::string& model = "");
+std::string outputRefusal(const std::string& output, bool force = false, const std::string& model = "",
+                          bool sceneFile = true);

@@ -18,8 +18,12 @@ namespace {
 // What the import may take: a model of maxModelTriangles needs about a
 // third of this.
 constexpr size_t importMemoryBytes = size_t{3} << 30;
-// The answer of an import that keeps to maxModelTriangles, and its notes.
-constexpr size_t answerBytes = (maxModelTriangles + size_t{1}) * sizeof(Triangle) + (size_t{1} << 20);
+// The pictures a model carries, taken together, at most.
+constexpr size_t embeddedTextureBytes = size_t{256} << 20;
+// The answer of an import that keeps to maxModelTriangles, its pictures and
+// its notes.
+constexpr size_t answerBytes =
+    (maxModelTriangles + size_t{1}) * sizeof(Triangle) + embeddedTextureBytes + (size_t{1} << 20);
 // Names in the comment line stay this short, so the line stays within what
 // the reader skips as one comment.
 constexpr size_t longestShownName = 32;
@@ -86,7 +90,10 @@ void placeTriangles(const Imported& model, bool zUp, const MeshOptions& options,
         for (int k = 0; k < 3; ++k) {
             toSceneFrame(model.triangles[i].corner[order[k]], zUp, triangles[i].corner[k]);
             toSceneFrame(model.triangles[i].normal[order[k]], zUp, triangles[i].normal[k]);
+            triangles[i].uv[k][0] = model.triangles[i].uv[order[k]][0];
+            triangles[i].uv[k][1] = model.triangles[i].uv[order[k]][1];
         }
+        triangles[i].texture = model.triangles[i].texture;
     }
     // The fit: one scale for all axes, centred in x and z, resting on the
     // box's floor.
@@ -117,7 +124,16 @@ void placeTriangles(const Imported& model, bool zUp, const MeshOptions& options,
     for (const Triangle& t : triangles) {
         SceneTriangle s{};
         s.fitted = options.fit;
+        s.texture = t.texture >= 0 && result.textures.textures[static_cast<size_t>(t.texture)].usable ? t.texture : -1;
+        // A tiling texture's coordinates moved by whole tiles, into the first
+        // (the lookup reads coordinates from 0 up the same as the image).
+        double tile[2] = {0, 0};
+        for (int a = 0; a < 2 && s.texture >= 0; ++a) {
+            tile[a] = std::floor(std::min({t.uv[0][a], t.uv[1][a], t.uv[2][a]}));
+            if (!std::isfinite(tile[a])) tile[a] = 0;
+        }
         for (int k = 0; k < 3; ++k) {
+            for (int a = 0; a < 2; ++a) s.uv[k][a] = static_cast<double>(t.uv[k][a]) - tile[a];
             for (int a = 0; a < 3; ++a) {
                 s.corner[k][a] = options.fit ? shift[a] + scale * static_cast<double>(t.corner[k][a]) : t.corner[k][a];
                 s.normal[k][a] = t.normal[k][a];
@@ -153,6 +169,7 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
     request.anyFolder = options.anyFolder;
     request.madeByBlender = header.madeByBlender;
     request.maxTriangles = maxModelTriangles;
+    request.maxTextureBytes = embeddedTextureBytes;
     SandboxLimits limits;
     limits.memoryBytes = importMemoryBytes;
     limits.answerBytes = answerBytes;
@@ -172,6 +189,7 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
         return result;
     }
     const bool zUp = options.up == UpAxis::fromFile ? model.zUp : options.up == UpAxis::z;
+    result.textures = resolveModelTextures(modelFile, model.textures, options.outputFolder, options.anyFolder);
     placeTriangles(model, zUp, options, result);
     if (result.triangles == 0) {
         result.problem = result.degenerate > 0 ? "the model has no triangle with area"
@@ -192,44 +210,72 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
     } else {
         upNote = zUp ? "read z-up (--up z)" : "read y-up (--up y)";
     }
-    result.comments = "# " + std::to_string(result.triangles) + " triangles from " + shownName(modelFile) + ", " +
-                      upNote + "\n" + (options.smooth ? normalsNote(model, options) : "") +
-                      "# by glimkit mesh: place after your own material statement\n";
+    result.comments =
+        "# " + std::to_string(result.triangles) + (result.triangles == 1 ? " triangle" : " triangles") + " from " +
+        shownName(modelFile) + ", " + upNote + "\n" + (options.smooth ? normalsNote(model, options) : "") +
+        "# by glimkit mesh: place after your own material statement\n" +
+        (options.smooth ? "# start the scene with options { smooth closed_edges }: drawn smooth, no seams\n"
+                        : "# start the scene with options { closed_edges }: no seams between the triangles\n");
     result.smooth = options.smooth;
     result.ok = true;
     return result;
 }
 
+namespace {
+
+// One triangle's statement: triangle, smooth_triangle, textured_triangle or
+// smooth_textured_triangle, by what it carries.
+std::string statement(const SceneTriangle& t, bool smooth) {
+    const bool textured = t.texture >= 0;
+    std::string line = std::string(smooth ? "smooth_" : "") + (textured ? "textured_triangle { " : "triangle { ");
+    // A corner without a usable normal takes the face's.
+    const Vector face = faceCross(t.corner);
+    const double faceAxes[3] = {face.x, face.y, face.z};
+    for (int k = 0; k < 3; ++k) {
+        std::string coordinates[3];
+        for (int a = 0; a < 3; ++a) {
+            coordinates[a] =
+                t.fitted ? shortestDecimal(t.corner[k][a]) : shortestDecimal(static_cast<float>(t.corner[k][a]));
+        }
+        line += vectorText(coordinates);
+        if (smooth) {
+            std::string n[3];
+            for (int a = 0; a < 3; ++a) {
+                n[a] = usableNormal(t.normal[k]) ? shortestDecimal(t.normal[k][a])
+                                                 : shortestDecimal(faceAxes[a] / face.length());
+            }
+            line += ", " + vectorText(n);
+        }
+        if (textured) {
+            // The smooth statement's pair has a blank, the flat one's a comma.
+            line += ", <" + shortestDecimal(static_cast<float>(t.uv[k][0])) + (smooth ? " " : ", ") +
+                    shortestDecimal(static_cast<float>(t.uv[k][1])) + ">";
+        }
+        line += k < 2 ? ", " : " }\n";
+    }
+    return line;
+}
+
+}  // namespace
+
 bool writeMeshStatements(const MeshResult& result, ByteSink& out) {
     if (!out.write(result.comments.data(), result.comments.size())) return false;
-    std::string line;
-    for (const SceneTriangle& t : result.statements) {
-        std::string corners[3];
-        for (int k = 0; k < 3; ++k) {
-            std::string coordinates[3];
-            for (int a = 0; a < 3; ++a) {
-                coordinates[a] =
-                    t.fitted ? shortestDecimal(t.corner[k][a]) : shortestDecimal(static_cast<float>(t.corner[k][a]));
-            }
-            corners[k] = vectorText(coordinates);
+    auto writeAll = [&](int texture) {
+        for (const SceneTriangle& t : result.statements) {
+            if (t.texture != texture) continue;
+            const std::string line = statement(t, result.smooth);
+            if (!out.write(line.data(), line.size())) return false;
         }
-        if (result.smooth) {
-            // A corner without a usable normal takes the face's.
-            const Vector face = faceCross(t.corner);
-            const double faceAxes[3] = {face.x, face.y, face.z};
-            line = "smooth_triangle { ";
-            for (int k = 0; k < 3; ++k) {
-                std::string n[3];
-                for (int a = 0; a < 3; ++a) {
-                    n[a] = usableNormal(t.normal[k]) ? shortestDecimal(t.normal[k][a])
-                                                     : shortestDecimal(faceAxes[a] / face.length());
-                }
-                line += corners[k] + ", " + vectorText(n) + (k < 2 ? ", " : " }\n");
-            }
-        } else {
-            line = "triangle { " + corners[0] + ", " + corners[1] + ", " + corners[2] + " }\n";
-        }
-        if (!out.write(line.data(), line.size())) return false;
+        return true;
+    };
+    if (!writeAll(-1)) return false;
+    const std::vector<SceneTexture>& textures = result.textures.textures;
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const bool shown = std::any_of(result.statements.begin(), result.statements.end(),
+                                       [i](const SceneTriangle& t) { return t.texture == static_cast<int>(i); });
+        if (!shown) continue;
+        const std::string line = "texture { " + textures[i].statementName + " }\n";
+        if (!out.write(line.data(), line.size()) || !writeAll(static_cast<int>(i))) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/model_textures.h"
 #include "util/byte_sink.h"
 
 // Turning a model file into triangle statements in the scene's frame.
@@ -37,12 +38,17 @@ struct MeshOptions {
     bool remakeNormals = false;
     double creaseDegrees = defaultCreaseDegrees;
     bool anyFolder = false;  // the model may name files outside its folder (--any-folder)
+    // Where the statements go (the working directory for standard output):
+    // textures are named from there, and written there when they must be.
+    std::string outputFolder = ".";
 };
 
 // One triangle in the scene's frame, as it is written.
 struct SceneTriangle {
     double corner[3][3];
     float normal[3][3];
+    double uv[3][2];
+    int texture;  // the scene texture it shows (MeshResult::textures), or -1
     bool fitted;  // its corners computed (written as doubles), not the file's floats
 };
 
@@ -57,6 +63,8 @@ struct MeshResult {
     std::string comments;
     std::vector<SceneTriangle> statements;
     bool smooth = false;
+    // The textures the triangles show, and the files to write for them.
+    ModelTextures textures;
 };
 
 // Reads OBJ, PLY, STL, glTF, FBX (and whatever else the import library
@@ -72,7 +80,9 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
 
 // Writes the statements, one per triangle with area, after comment lines
 // that say where the fragment belongs, which way up the model was read and
-// (smooth) whose normals it carries. Coordinates are the shortest decimals
+// (smooth) whose normals it carries. Triangles without a texture come
+// first, in the model's order; then each texture's statement and its
+// triangles (textured_triangle, or smooth_textured_triangle), in order. Coordinates are the shortest decimals
 // that read back to the importer's floats; moved or scaled ones, to the
 // computed doubles. Streams into `out`; false when `out` refused bytes.
 bool writeMeshStatements(const MeshResult& result, ByteSink& out);

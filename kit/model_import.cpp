@@ -6,6 +6,7 @@
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 #include "kit/model_files.h"
@@ -79,16 +80,93 @@ bool normalsAreTheFace(const Triangle& t) {
     return true;
 }
 
-// Every triangle of the placed meshes; with normals, which are the file's.
-bool collect(const std::vector<const aiMesh*>& meshes, const std::vector<bool>& fileNormals, bool wantNormals,
-             Imported& out) {
+// An embedded picture as the answer carries it: a compressed file's bytes,
+// or texels turned into RGB rows, bottom first (the import library stores
+// them top first).
+void takeEmbedded(const aiTexture& picture, ModelTexture& texture, uint64_t& budget) {
+    texture.embedded = true;
+    if (picture.mFilename.length > 0) texture.name = picture.mFilename.C_Str();
+    const bool compressed = picture.mHeight == 0;
+    const uint64_t size = compressed ? picture.mWidth : uint64_t{picture.mWidth} * picture.mHeight * 3;
+    if (picture.pcData == nullptr || size == 0) {
+        texture.problem = "the model carries it without its picture";
+        return;
+    }
+    if (size > budget) {
+        texture.problem = "the pictures the model carries are too large to take";
+        return;
+    }
+    budget -= size;
+    if (compressed) {
+        texture.bytes.assign(reinterpret_cast<const char*>(picture.pcData), picture.mWidth);
+        return;
+    }
+    texture.width = static_cast<int32_t>(picture.mWidth);
+    texture.height = static_cast<int32_t>(picture.mHeight);
+    texture.bytes.resize(size);
+    for (unsigned row = 0; row < picture.mHeight; ++row) {
+        const aiTexel* from = picture.pcData + size_t{picture.mHeight - 1 - row} * picture.mWidth;
+        char* to = texture.bytes.data() + size_t{row} * picture.mWidth * 3;
+        for (unsigned x = 0; x < picture.mWidth; ++x) {
+            to[3 * x] = static_cast<char>(from[x].r);
+            to[3 * x + 1] = static_cast<char>(from[x].g);
+            to[3 * x + 2] = static_cast<char>(from[x].b);
+        }
+    }
+}
+
+// The base-colour texture of a mesh's material and the coordinate set it
+// uses: the texture's index in out.textures (each named picture once), or
+// -1 when the mesh shows none or lacks the coordinates.
+int32_t meshTexture(const aiScene* scene, const aiMesh* mesh, std::map<std::string, int32_t>& known, uint64_t& budget,
+                    Imported& out, unsigned& channel) {
+    if (mesh->mMaterialIndex >= scene->mNumMaterials) return -1;
+    const aiMaterial* material = scene->mMaterials[mesh->mMaterialIndex];
+    aiString path;
+    unsigned uvIndex = 0;
+    bool found = false;
+    for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
+        if (material->GetTextureCount(type) > 0 &&
+            material->GetTexture(type, 0, &path, nullptr, &uvIndex) == aiReturn_SUCCESS && path.length > 0) {
+            found = true;
+            break;
+        }
+    }
+    if (!found || uvIndex >= AI_MAX_NUMBER_OF_TEXTURECOORDS || mesh->mTextureCoords[uvIndex] == nullptr) return -1;
+    channel = uvIndex;
+    const std::string name = path.C_Str();
+    if (const auto at = known.find(name); at != known.end()) return at->second;
+    ModelTexture texture;
+    texture.name = name;
+    if (const aiTexture* picture = scene->GetEmbeddedTexture(path.C_Str())) {
+        takeEmbedded(*picture, texture, budget);
+    } else if (name[0] == '*') {
+        texture.embedded = true;
+        texture.problem = "the model names a picture of its own that it does not carry";
+    }
+    const auto index = static_cast<int32_t>(out.textures.size());
+    out.textures.push_back(std::move(texture));
+    known.emplace(name, index);
+    return index;
+}
+
+// Every triangle of the placed meshes; with normals, which are the file's;
+// with its texture coordinates where its material shows a texture.
+bool collect(const aiScene* scene, const std::vector<const aiMesh*>& meshes, const std::vector<bool>& fileNormals,
+             const ImportRequest& request, Imported& out) {
+    const bool wantNormals = request.normals;
+    std::map<std::string, int32_t> known;
+    uint64_t budget = request.maxTextureBytes;
     for (size_t m = 0; m < meshes.size(); ++m) {
         const aiMesh* mesh = meshes[m];
         const bool normals = wantNormals && mesh->mNormals != nullptr;
+        unsigned channel = 0;
+        const int32_t texture = meshTexture(scene, mesh, known, budget, out, channel);
         for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
             const aiFace& face = mesh->mFaces[f];
             if (face.mNumIndices != 3) continue;  // points and lines
             Triangle t{};
+            t.texture = texture;
             for (int k = 0; k < 3; ++k) {
                 const unsigned index = face.mIndices[k];
                 if (index >= mesh->mNumVertices) {
@@ -100,6 +178,10 @@ bool collect(const std::vector<const aiMesh*>& meshes, const std::vector<bool>& 
                 t.corner[k][0] = p.x;
                 t.corner[k][1] = p.y;
                 t.corner[k][2] = p.z;
+                if (texture >= 0) {
+                    t.uv[k][0] = mesh->mTextureCoords[channel][index].x;
+                    t.uv[k][1] = mesh->mTextureCoords[channel][index].y;
+                }
                 if (normals) {
                     const aiVector3D& n = mesh->mNormals[index];
                     t.normal[k][0] = n.x;
@@ -165,52 +247,114 @@ Imported importModel(const std::string& file, const ImportRequest& request) {
             return out;
         }
     }
-    collect(meshes, fileNormals, request.normals, out);
+    collect(scene, meshes, fileNormals, request, out);
     return out;
 }
 
-std::string encodeImported(const Imported& m) {
+namespace {
+
+// The answer's bytes: numbers as 64-bit words, texts as their length and
+// bytes, the triangles as they lie in memory.
+class AnswerWriter {
+public:
+    void number(uint64_t value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
+    void text(const std::string& value) {
+        number(value.size());
+        bytes += value;
+    }
     std::string bytes;
-    auto put = [&bytes](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
-    std::string refused;
-    for (const std::string& r : m.refused) refused += r + '\n';
-    const uint64_t sizes[] = {m.problem.size(), m.upReason.size(), refused.size(),    m.fileNormals,
-                              m.madeNormals,    m.fileFaceNormals, m.triangles.size()};
-    put(sizes, sizeof sizes);
-    bytes += m.problem;
-    bytes += m.upReason;
-    bytes += refused;
-    bytes.push_back(m.zUp ? 'z' : 'y');
-    if (!m.triangles.empty()) put(m.triangles.data(), m.triangles.size() * sizeof(Triangle));
-    return bytes;
+};
+
+class AnswerReader {
+public:
+    explicit AnswerReader(const std::string& bytes) : bytes_(bytes) {}
+    bool number(uint64_t& value) {
+        if (bytes_.size() - at_ < sizeof value) return false;
+        std::memcpy(&value, bytes_.data() + at_, sizeof value);
+        at_ += sizeof value;
+        return true;
+    }
+    bool text(std::string& value) {
+        uint64_t size = 0;
+        if (!number(size) || size > bytes_.size() - at_) return false;
+        value = bytes_.substr(at_, size);
+        at_ += size;
+        return true;
+    }
+    bool rest(void* to, uint64_t size) {
+        if (size != bytes_.size() - at_) return false;
+        if (size > 0) std::memcpy(to, bytes_.data() + at_, size);
+        at_ += size;
+        return true;
+    }
+
+private:
+    const std::string& bytes_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string encodeImported(const Imported& m) {
+    AnswerWriter out;
+    out.text(m.problem);
+    out.text(m.upReason);
+    out.number(m.refused.size());
+    for (const std::string& r : m.refused) out.text(r);
+    out.number(m.zUp ? 1 : 0);
+    out.number(m.fileNormals);
+    out.number(m.madeNormals);
+    out.number(m.fileFaceNormals);
+    out.number(m.textures.size());
+    for (const ModelTexture& t : m.textures) {
+        out.text(t.name);
+        out.number(t.embedded ? 1 : 0);
+        out.text(t.bytes);
+        out.number(static_cast<uint32_t>(t.width));
+        out.number(static_cast<uint32_t>(t.height));
+        out.text(t.problem);
+    }
+    out.number(m.triangles.size());
+    if (!m.triangles.empty()) {
+        out.bytes.append(reinterpret_cast<const char*>(m.triangles.data()), m.triangles.size() * sizeof(Triangle));
+    }
+    return std::move(out.bytes);
 }
 
 bool decodeImported(const std::string& bytes, Imported& m) {
-    uint64_t sizes[7];
-    if (bytes.size() < sizeof sizes) return false;
-    std::memcpy(sizes, bytes.data(), sizeof sizes);
-    uint64_t rest = bytes.size() - sizeof sizes;
-    for (int i = 0; i < 3; ++i) {
-        if (sizes[i] > rest) return false;
-        rest -= sizes[i];
+    AnswerReader in(bytes);
+    uint64_t count = 0, flag = 0;
+    if (!in.text(m.problem) || !in.text(m.upReason) || !in.number(count) || count > bytes.size()) return false;
+    m.refused.assign(count, std::string());
+    for (std::string& r : m.refused) {
+        if (!in.text(r)) return false;
     }
-    if (rest < 1 || (rest - 1) / sizeof(Triangle) != sizes[6] || (rest - 1) % sizeof(Triangle) != 0) return false;
-    size_t at = sizeof sizes;
-    m.problem = bytes.substr(at, sizes[0]);
-    at += sizes[0];
-    m.upReason = bytes.substr(at, sizes[1]);
-    at += sizes[1];
-    const std::string refused = bytes.substr(at, sizes[2]);
-    at += sizes[2];
-    m.refused.clear();
-    for (size_t start = 0, end; (end = refused.find('\n', start)) != std::string::npos; start = end + 1) {
-        m.refused.push_back(refused.substr(start, end - start));
+    if (!in.number(flag) || !in.number(m.fileNormals) || !in.number(m.madeNormals) || !in.number(m.fileFaceNormals))
+        return false;
+    m.zUp = flag != 0;
+    if (!in.number(count) || count > bytes.size()) return false;
+    m.textures.assign(count, ModelTexture());
+    for (ModelTexture& t : m.textures) {
+        uint64_t width = 0, height = 0;
+        if (!in.text(t.name) || !in.number(flag) || !in.text(t.bytes) || !in.number(width) || !in.number(height) ||
+            !in.text(t.problem)) {
+            return false;
+        }
+        t.embedded = flag != 0;
+        // Texels: exactly their rows.
+        const bool texels = width > 0 || height > 0;
+        if (texels && (width == 0 || width > INT32_MAX || height > INT32_MAX || t.bytes.size() % 3 != 0 ||
+                       t.bytes.size() / 3 % width != 0 || t.bytes.size() / 3 / width != height)) {
+            return false;
+        }
+        t.width = static_cast<int32_t>(width);
+        t.height = static_cast<int32_t>(height);
     }
-    m.fileNormals = sizes[3];
-    m.madeNormals = sizes[4];
-    m.zUp = bytes[at++] == 'z';
-    m.fileFaceNormals = sizes[5];
-    m.triangles.resize(sizes[6]);
-    if (sizes[6] > 0) std::memcpy(m.triangles.data(), bytes.data() + at, sizes[6] * sizeof(Triangle));
+    if (!in.number(count) || count > bytes.size() / sizeof(Triangle)) return false;
+    m.triangles.resize(count);
+    if (!in.rest(m.triangles.data(), count * sizeof(Triangle))) return false;
+    for (const Triangle& t : m.triangles) {
+        if (t.texture < -1 || t.texture >= static_cast<int64_t>(m.textures.size())) return false;
+    }
     return true;
 }

@@ -33,7 +33,12 @@ protected:
     std::string dir_;
 };
 
-const std::string header = "# by glimkit mesh: place after your own material statement\n";
+const std::string header =
+    "# by glimkit mesh: place after your own material statement\n"
+    "# start the scene with options { closed_edges }: no seams between the triangles\n";
+const std::string smoothHeader =
+    "# by glimkit mesh: place after your own material statement\n"
+    "# start the scene with options { smooth closed_edges }: drawn smooth, no seams\n";
 const std::string readObj = ", read y-up (OBJ's usual; if it does not stand upright: --up z)\n";
 const std::string readPly = ", read y-up (PLY's usual; if it does not stand upright: --up z)\n";
 const std::string readStl = ", read z-up (STL's usual; if it does not stand upright: --up y)\n";
@@ -59,7 +64,7 @@ TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
         {"digits.obj",
          "v 0.123457 -2.5e-05 1234.57\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          {},
-         "# 1 triangles from digits.obj" + readObj + header +
+         "# 1 triangle from digits.obj" + readObj + header +
              "triangle { <0.123457, -2.5e-05, -1234.57>, <0, 1, 0>, <1, 0, 0> }\n"},
         {"square.ply",
          "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
@@ -70,34 +75,33 @@ TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
          "solid one\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
          "endsolid one\n",
          {},
-         "# 1 triangles from one.stl" + readStl + header + "triangle { <0, 0, 0>, <0, 0, 1>, <1, 0, 0> }\n"},
+         "# 1 triangle from one.stl" + readStl + header + "triangle { <0, 0, 0>, <0, 0, 1>, <1, 0, 0> }\n"},
         {"up.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 2\nf 1 2 3\n",
          {"--z-up"},
-         "# 1 triangles from up.obj, read z-up (--up z)\n" + header + "triangle { <0, 0, 0>, <0, 2, 1>, <1, 0, 0> }\n"},
+         "# 1 triangle from up.obj, read z-up (--up z)\n" + header + "triangle { <0, 0, 0>, <0, 2, 1>, <1, 0, 0> }\n"},
         {"up.stl",
          "solid one\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 2\nendloop\nendfacet\n"
          "endsolid one\n",
          {"--up", "y"},
-         "# 1 triangles from up.stl, read y-up (--up y)\n" + header +
-             "triangle { <0, 0, 0>, <0, 1, -2>, <1, 0, 0> }\n"},
+         "# 1 triangle from up.stl, read y-up (--up y)\n" + header + "triangle { <0, 0, 0>, <0, 1, -2>, <1, 0, 0> }\n"},
         // Scaled twice (the box is two wide), centred in x and z, resting on
         // the floor y = 0 although the box reaches up to 4.
         {"fit.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          {"--fit", "-1,0,-1,1,4,1"},
-         "# 1 triangles from fit.obj" + readObj + header + "triangle { <-1, 0, 0>, <-1, 2, 0>, <1, 0, 0> }\n"},
+         "# 1 triangle from fit.obj" + readObj + header + "triangle { <-1, 0, 0>, <-1, 2, 0>, <1, 0, 0> }\n"},
         // A triangle without area is never hit: dropped and counted.
         {"flat.obj",
          "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\n",
          {},
-         "# 1 triangles from flat.obj" + readObj + header + "triangle { <0, 0, 0>, <0, 1, 0>, <1, 0, 0> }\n"},
+         "# 1 triangle from flat.obj" + readObj + header + "triangle { <0, 0, 0>, <0, 1, 0>, <1, 0, 0> }\n"},
         // The model's own normals, mapped as the corners and changing places
         // with them.
         {"normals.obj",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0.6 0 0.8\nvn 0 0.6 0.8\nf 1//1 2//2 3//3\n",
          {"--smooth"},
-         "# 1 triangles from normals.obj" + readObj + "# normals: the file's\n" + header +
+         "# 1 triangle from normals.obj" + readObj + "# normals: the file's\n" + smoothHeader +
              "smooth_triangle { <0, 0, 0>, <0, 0, -1>, <0, 1, 0>, <0, 0.6, -0.8>, <1, 0, 0>, <0.6, 0, -0.8> }\n"},
     };
     for (const Case& c : cases) {
@@ -109,7 +113,7 @@ TEST_F(GlimkitTest, EachFormatGivesTheFileOwnTriangles) {
         EXPECT_EQ(r.out, c.statements);
     }
     const KitRun flat = runKit({"mesh", dir_ + "/flat.obj"});
-    EXPECT_EQ(flat.errors, dir_ + "/flat.obj: 1 triangles, 1 without area dropped (they are never hit)\n");
+    EXPECT_EQ(flat.errors, dir_ + "/flat.obj: 1 triangle, 1 without area dropped (they are never hit)\n");
 }
 
 // An L, its foot towards +x, facing the viewer of its modelling program's
@@ -370,7 +374,7 @@ TEST_F(GlimkitTest, BlendersPlyIsReadZUp) {
         const KitRun r = runKit({"mesh", model("blender.ply", ply)});
         EXPECT_EQ(r.status, 0) << r.errors;
         EXPECT_EQ(r.out,
-                  "# 1 triangles from blender.ply, read z-up (Blender's export; if it does not stand upright: "
+                  "# 1 triangle from blender.ply, read z-up (Blender's export; if it does not stand upright: "
                   "--up y)\n" +
                       header + "triangle { <0, 0, 0>, <0, 2, 1>, <1, 0, 0> }\n");
     }
@@ -495,6 +499,133 @@ TEST_F(GlimkitTest, AnOversizedModelCostsLittle) {
     EXPECT_LT(kilobytes("VmHWM:") - before, 1024) << "kB more than before";
 }
 
+// A square showing a 2 × 2 checker (red, green over blue, white), made by
+// tests/kit/models/make-textured.py as an OBJ naming its PNG and as a GLB
+// carrying it: either way, flat or smooth, the picture shows the checker as
+// an image viewer does (the modelling program's front view), though glTF
+// counts v from the top and OBJ from the bottom.
+TEST_F(GlimkitTest, ModelsShowTheirTexturesTheRightWayRound) {
+    const std::string stage =
+        "eye { 0 1 -4 }\nimage { <-0.364 1.364 -3> <0.364 1.364 -3> <0.364 0.636 -3> <-0.364 0.636 -3> }\n"
+        "light_position { 0 1 -5 }\nmaterial { <1 1 1> <0 0 0> <1 0 0 1> 0 <1 1> }\n";
+    struct Case {
+        std::string model;
+        std::vector<std::string> options;
+        std::string statement;  // what the triangles are written as
+        std::string written;    // the picture glimkit writes beside the scene, or ""
+    };
+    const Case cases[] = {
+        {"checker.obj", {}, "textured_triangle { <-1, 0, 0>, <0, 0>, <1, 2, 0>, <1, 1>, <1, 0, 0>, <1, 0> }", ""},
+        {"checker.obj", {"--smooth"}, "smooth_textured_triangle { <-1, 0, 0>, <0, 0, -1>, <0 0>, ", ""},
+        {"checker.glb",
+         {},
+         "textured_triangle { <-1, 0, 0>, <0, 0>, <1, 2, 0>, <1, 1>, <1, 0, 0>, <1, 0> }",
+         "checker_1.png"},
+        {"checker.glb",
+         {"--crease", "30"},
+         "smooth_textured_triangle { <-1, 0, 0>, <0, 0, -1>, <0 0>, ",
+         "checker_1.png"},
+        // A name a texture statement cannot carry: the file copied as it is.
+        {"blanks.obj", {}, "texture { blanks_1.png }\ntextured_triangle", "blanks_1.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model + (c.options.empty() ? "" : " " + c.options[0]));
+        const std::string out = makeTempDir();
+        std::vector<std::string> args = {"mesh", sourcePath("tests/kit/models/" + c.model), "--output", out + "/m.inc"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const KitRun r = runKit(args);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const std::string fragment = readFile(out + "/m.inc");
+        EXPECT_NE(fragment.find(c.statement), std::string::npos) << fragment;
+        if (!c.written.empty()) {
+            EXPECT_NE(r.errors.find("wrote its texture as " + out + "/" + c.written + "\n"), std::string::npos)
+                << r.errors;
+            EXPECT_EQ(readFile(out + "/" + c.written).substr(1, 3), "PNG");
+        }
+        // Read from the scene's folder, the texture found beside it.
+        const bool smooth = !c.options.empty();
+        writeFile(out + "/s.scn", stage + (smooth ? "options { smooth closed_edges }\n" : "") + fragment);
+        loadSceneFile(out + "/s.scn");
+        drawSmoothTriangles = smooth;
+        prepareScene();
+        imageWidth = imageHeight = 40;
+        renderImage();
+        const struct {
+            int x, y;
+            double r, g, b;
+        } quarters[] = {{10, 10, 1, 0, 0}, {30, 10, 0, 1, 0}, {10, 30, 0, 0, 1}, {30, 30, 1, 1, 1}};
+        for (const auto& q : quarters) {
+            const Color seen = loadPixel(q.x, q.y);
+            EXPECT_NEAR(seen.r, q.r, 0.05) << q.x << "," << q.y;
+            EXPECT_NEAR(seen.g, q.g, 0.05) << q.x << "," << q.y;
+            EXPECT_NEAR(seen.b, q.b, 0.05) << q.x << "," << q.y;
+        }
+    }
+}
+
+// Textures that cannot be shown leave their triangles plain and say why; a
+// picture glimkit wrote before is replaced only with --force, and never a
+// text file.
+TEST_F(GlimkitTest, TexturesThatCannotBeShownAreSaid) {
+    const std::string models = sourcePath("tests/kit/models/");
+    struct Case {
+        std::string model;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"targa.obj",
+         "texture checker.tga: glimmer reads BMP, PNG and JPEG textures, not tga (convert it to PNG); "
+         "its triangles are plain\n"},
+        {"missing.obj", "texture gone.png: it is missing; its triangles are plain\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const KitRun r = runKit({"mesh", models + c.model});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_NE(r.errors.find(models + c.model + ": " + c.said), std::string::npos) << r.errors;
+        EXPECT_EQ(r.out.find("texture"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\ntriangle { "), std::string::npos) << r.out;
+    }
+    // Eleven textures: ten are shown, the last one's triangles are plain.
+    std::string obj, mtl;
+    for (int i = 0; i < 11; ++i) {
+        const std::string n = std::to_string(i);
+        runCommand("cp " + models + "checker.png " + dir_ + "/t" + n + ".png");
+        mtl += "newmtl m" + n + "\nmap_Kd t" + n + ".png\n";
+        obj += "v " + n + " 0 0\nv " + n + " 1 0\nv " + n + ".5 0 0\nvt 0 0\nusemtl m" + n + "\nf -3/-1 -1/-1 -2/-1\n";
+    }
+    writeFile(dir_ + "/many.mtl", mtl);
+    const KitRun many = runKit({"mesh", model("many.obj", "mtllib many.mtl\n" + obj)});
+    EXPECT_EQ(many.status, 0) << many.errors;
+    EXPECT_EQ(occurrences(many.out, "texture { "), 10) << many.out;
+    EXPECT_NE(many.errors.find("a scene holds 10 textures; the triangles of t10.png are plain"), std::string::npos)
+        << many.errors;
+
+    const std::string out = makeTempDir();
+    const std::vector<std::string> glb = {"mesh", models + "checker.glb", "--output", out + "/m.inc"};
+    ASSERT_EQ(runKit(glb).status, 0);
+    const std::string first = readFile(out + "/checker_1.png");
+    std::vector<std::string> again = glb;
+    again[3] = out + "/n.inc";
+    writeFile(out + "/checker_1.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    KitRun r = runKit(again);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("checker_1.png exists and is not empty; not overwritten (--force replaces it)"),
+              std::string::npos)
+        << r.errors;
+    again.push_back("--force");
+    r = runKit(again);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readFile(out + "/checker_1.png"), first);
+    writeFile(out + "/checker_1.png", "notes of mine\n");
+    r = runKit(again);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("checker_1.png is a text file, not a picture; not overwritten, even with --force"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(readFile(out + "/checker_1.png"), "notes of mine\n");
+}
+
 // Output refusals name what the target is.
 TEST_F(GlimkitTest, OutputsThatAreRefused) {
     const std::string obj = model("fine.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
@@ -530,7 +661,7 @@ TEST_F(GlimkitTest, OutputsThatAreRefused) {
          dir_ + "/earlier.inc"},
         {{"mesh", obj, "--force", "--output", obj}, 2, "is the model itself; not overwritten", obj},
         {{"mesh", obj, "--force", "--output", dir_ + "/picture.png"}, 2, "is not a text file", dir_ + "/picture.png"},
-        {{"mesh", obj, "--force", "--output", dir_ + "/earlier.inc"}, 0, "1 triangles", ""},
+        {{"mesh", obj, "--force", "--output", dir_ + "/earlier.inc"}, 0, "1 triangle", ""},
     };
     for (const Forced& f : forced) {
         SCOPED_TRACE(f.args.back());
