@@ -43,7 +43,7 @@ std::string spanText(const StatementSpan& s) {
 // (its lines are the full render's to print); the camera starts as the
 // scene's. Returns the reader's verdict (1: read).
 extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_camera_open(const char* sceneName, int width, int height, int smooth,
-                                                         int bounded) {
+                                                         int bounded, int closed) {
     umask(022);
     resetSceneTables();
     resetRenderState();
@@ -52,7 +52,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_camera_open(const char* sceneName, 
     boundedShadows = bounded != 0;
     clearTraceStop();
     const bool read = readScene(sceneName);
-    applyRenderSwitches(RenderSwitches{smooth != 0, bounded != 0, false});
+    applyRenderSwitches(RenderSwitches{smooth != 0, bounded != 0, closed != 0});
     prepareScene();
     current = sceneCamera();
     const CameraSpans& s = cameraSpans();

@@ -80,7 +80,7 @@ void maybeDraw() {
 // Renders `sceneName` into `imageName` at width × height as glimmer does in
 // batch mode, printing the same lines; returns glimmer's exit status.
 extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const char* imageName, int width, int height,
-                                                    int smooth, int bounded, int workers) {
+                                                    int smooth, int bounded, int closed, int workers) {
     // The memory file system starts with a umask that leaves new files
     // unreadable; give it a desktop's.
     umask(022);
@@ -100,7 +100,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     job.sceneFile = sceneName;
     job.imageFile = imageName;
     job.workers = workers;
-    job.switches = RenderSwitches{smooth != 0, bounded != 0, false};
+    job.switches = RenderSwitches{smooth != 0, bounded != 0, closed != 0};
     RenderHooks hooks;
     hooks.rendering = [](bool started) {
         if (started) lastPreview = emscripten_get_now();
@@ -108,6 +108,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_render(const char* sceneName, const
     hooks.rowFinished = maybeDraw;
     const RenderOutcome outcome = renderScene(job, hooks);
     return outcome.exitStatus();
+}
+
+// The switches the last render's scene set in options statements, as bits:
+// 1 smooth, 2 bounded_shadows, 4 closed_edges.
+extern "C" EMSCRIPTEN_KEEPALIVE int glintbox_scene_switches() {
+    const RenderSwitches& s = sceneSwitches();
+    return (s.smooth ? 1 : 0) | (s.boundedShadows ? 2 : 0) | (s.closedEdges ? 4 : 0);
 }
 
 // The last render's lines, each ended by a newline: its console lines

@@ -117,6 +117,32 @@ try {
     await page.close();
   }
 
+  // A scene's options statement sets its switches: they show checked and
+  // fixed while it is there, and the user's own choice comes back without it.
+  {
+    const page = await freshPage();
+    await finished(page);
+    await page.check("#bounded");
+    const switches = () =>
+      page.evaluate(() =>
+        ["smooth", "bounded", "closed"].map((id) => {
+          const box = document.getElementById(id);
+          return (box.checked ? "on" : "off") + (box.disabled ? " fixed" : "");
+        }).join(", "));
+    const base = await page.evaluate(() => window.glintbox.scene());
+    await page.evaluate((text) => window.glintbox.setScene("options { smooth closed_edges }\n" + text), base);
+    await page.waitForFunction(() => document.getElementById("closed").disabled, null, { timeout: 60000 });
+    await finished(page);
+    check((await switches()) === "on fixed, on, on fixed", "options in the text fix their switches", await switches());
+    await page.evaluate((text) => window.glintbox.setScene(text), base);
+    await page.waitForFunction(() => !document.getElementById("closed").disabled, null, { timeout: 60000 });
+    check((await switches()) === "off, on, off", "without the statement, the user's choice again", await switches());
+    const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("glintbox.work") || "{}"));
+    check(!kept.smooth && kept.boundedShadows && !kept.closedEdges, "the work keeps the user's choice",
+          JSON.stringify(kept));
+    await page.close();
+  }
+
   // Share says which files it leaves out; downloads wait for the finished
   // picture and carry the scene's name; the guide is in the site.
   {

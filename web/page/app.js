@@ -18,6 +18,7 @@ import {
 import { parseSize, sizeRule, startRender } from "./renderer.js";
 import "./scripting.js";
 import { keepWork, keptWork } from "./storage.js";
+import { chosenSwitches, followScene, setChosenSwitches, watchSwitches } from "./switches.js";
 import { inflateLink, sharedState } from "./untrusted.js";
 
 const pause = 600; // ms of quiet typing before a new render
@@ -121,6 +122,7 @@ function showResult(result) {
   }
   editor.mark(marks);
   $("status").textContent = "exit status " + result.status;
+  followScene(result.sceneSwitches);
   if (result.rgba.length > 0) {
     lastPicture = { ppm: result.image, rgba: result.rgba, width: result.width, height: result.height };
     show(result.width, result.height, result.rgba);
@@ -139,8 +141,7 @@ function renderJob() {
     width: size[0],
     height: size[1],
     files: sceneFiles(),
-    smooth: $("smooth").checked,
-    boundedShadows: $("bounded").checked,
+    ...chosenSwitches(),
   };
 }
 
@@ -182,8 +183,7 @@ function keepNow() {
   const kept = keepWork({
     scene: editor.text(),
     size: $("size").value,
-    smooth: $("smooth").checked,
-    boundedShadows: $("bounded").checked,
+    ...chosenSwitches(),
     name: sceneName,
     changed,
     fromLink: showingLink,
@@ -361,8 +361,7 @@ async function shareLink() {
   const state = {
     scene: editor.text(),
     size: $("size").value,
-    smooth: $("smooth").checked,
-    boundedShadows: $("bounded").checked,
+    ...chosenSwitches(),
     name: sceneName,
     files: small,
   };
@@ -402,8 +401,7 @@ async function restoreShared() {
   const beforeLinkFiles = linkFilesNow();
   setLinkFiles(state.files);
   $("size").value = state.size;
-  $("smooth").checked = state.smooth;
-  $("bounded").checked = state.boundedShadows;
+  setChosenSwitches(state);
   load(state.scene, state.name || "scene.scn", false, true);
   if (before && before.changed && before.scene !== state.scene) {
     const theirs = linkNames().filter((name) => ownNames().includes(name));
@@ -426,8 +424,7 @@ async function restoreShared() {
 
 function restoreWork(work) {
   $("size").value = work.size;
-  $("smooth").checked = work.smooth;
-  $("bounded").checked = work.boundedShadows;
+  setChosenSwitches(work);
   load(work.scene, work.name, work.changed, work.fromLink);
 }
 
@@ -473,12 +470,14 @@ async function start() {
   await attempt("The examples could not be listed", listExamples);
   $("examples").onchange = chooseExample;
   $("render").onclick = render;
-  for (const id of ["size", "smooth", "bounded"]) {
-    $(id).onchange = () => {
-      keepNow();
-      scheduleRender();
-    };
-  }
+  $("size").onchange = () => {
+    keepNow();
+    scheduleRender();
+  };
+  watchSwitches(() => {
+    keepNow();
+    scheduleRender();
+  });
   $("files").onchange = () => addFiles($("files").files);
   $("png").onclick = () => downloadPicture("png");
   $("ppm").onclick = () => downloadPicture("ppm");

@@ -4,7 +4,7 @@
 // event loop between them so that a newer move takes over at once.
 //
 // In: {type: "open", scene, name, width, height, files, smooth,
-// boundedShadows} (reads and prepares; answers {type: "opened", read,
+// boundedShadows, closedEdges} (reads and prepares; answers {type: "opened", read,
 // spans}), {type: "press"}, {type: "drag", kind, dx, dy} (fractions of the
 // picture from the press), {type: "dolly", steps}, each move answered by
 // previews and {type: "moved", id, statements} (the move's id).
@@ -64,8 +64,8 @@ onmessage = async (event) => {
         const read = module.ccall(
           "glintbox_camera_open",
           "number",
-          ["string", "number", "number", "number", "number"],
-          [m.name, m.width, m.height, m.smooth ? 1 : 0, m.boundedShadows ? 1 : 0],
+          ["string", "number", "number", "number", "number", "number"],
+          [m.name, m.width, m.height, m.smooth ? 1 : 0, m.boundedShadows ? 1 : 0, m.closedEdges ? 1 : 0],
         );
         removeFiles(module.FS, written);
         const spans = JSON.parse(module.UTF8ToString(module._glintbox_camera_spans()));

@@ -62,6 +62,7 @@ export function setUpCameraGestures(canvas, hooks) {
       job.height,
       job.smooth,
       job.boundedShadows,
+      job.closedEdges,
       [...job.files.keys()],
     ]);
     if (session && session.key === key) return session.opened;

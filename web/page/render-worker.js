@@ -1,8 +1,9 @@
 // Runs glimmer's batch render in WebAssembly, off the page's thread. One
-// message in ({scene, name, width, height, files, smooth, boundedShadows},
+// message in ({scene, name, width, height, files, smooth, boundedShadows,
+// closedEdges},
 // files a Map of names to bytes), previews out while it renders, then the
 // result ({rgba, width, height, image, console, diagnostics, status,
-// workers}): the finished picture as RGBA bytes ready for an ImageData and
+// workers, sceneSwitches}): the finished picture as RGBA bytes ready for an ImageData and
 // the PPM file glimmer writes. A message with namesOnly set is answered with
 // {named, placed} alone, nothing rendered: the texture and include names the
 // scene gives and those of them that `files` has. Whatever fails in
@@ -41,6 +42,11 @@ function lines(module, kind) {
   return module.UTF8ToString(module._glintbox_lines(kind)).split("\n").slice(0, -1);
 }
 
+// The switches a scene's options statements set, from their bits.
+function switchesOf(bits) {
+  return { smooth: (bits & 1) !== 0, boundedShadows: (bits & 2) !== 0, closedEdges: (bits & 4) !== 0 };
+}
+
 function render(module, job) {
   const FS = module.FS;
   const written = [placeScene(FS, job)];
@@ -52,8 +58,17 @@ function render(module, job) {
   const status = module.ccall(
     "glintbox_render",
     "number",
-    ["string", "string", "number", "number", "number", "number", "number"],
-    [job.name, imageName, job.width, job.height, job.smooth ? 1 : 0, job.boundedShadows ? 1 : 0, threads || 1],
+    ["string", "string", "number", "number", "number", "number", "number", "number"],
+    [
+      job.name,
+      imageName,
+      job.width,
+      job.height,
+      job.smooth ? 1 : 0,
+      job.boundedShadows ? 1 : 0,
+      job.closedEdges ? 1 : 0,
+      threads || 1,
+    ],
   );
   let image = new Uint8Array(0);
   let rgba = new Uint8Array(0);
@@ -72,6 +87,7 @@ function render(module, job) {
     console: lines(module, 0),
     diagnostics: lines(module, 1),
     status,
+    sceneSwitches: switchesOf(module._glintbox_scene_switches()),
   };
 }
 
@@ -105,6 +121,7 @@ onmessage = async (event) => {
       console: [],
       diagnostics: [],
       status: 1,
+      sceneSwitches: switchesOf(0),
     };
     result.diagnostics.push("the page's renderer failed: " + (e && e.message ? e.message : String(e)));
   }

@@ -32,7 +32,7 @@ function takeWorker() {
 }
 
 // Starts a render of `job` ({scene, name, width, height, files: a Map of
-// names to bytes, smooth, boundedShadows}) in a fresh worker; onPreview gets
+// names to bytes, smooth, boundedShadows, closedEdges}) in a fresh worker; onPreview gets
 // the passes as they come. The result (see render-worker.js) has the
 // finished picture as RGBA bytes and the PPM file. The promise always
 // settles: a worker that fails gives a result of status 1 with its error

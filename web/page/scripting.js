@@ -25,6 +25,7 @@ window.glintbox = {
       files: args.files,
       smooth: args.smooth,
       boundedShadows: args.boundedShadows,
+      closedEdges: args.closedEdges,
     };
     return startRender(job, null).done.then(({ image, console, diagnostics, status, workers }) => ({
       image,

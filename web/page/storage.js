@@ -8,7 +8,7 @@ import { isPlainName } from "./untrusted.js";
 const workKey = "glintbox.work";
 const databaseName = "glintbox";
 
-// {scene, size, smooth, boundedShadows, name, changed, fromLink} as last
+// {scene, size, smooth, boundedShadows, closedEdges, name, changed, fromLink} as last
 // kept (fromLink: the scene came with a Share link, whose files are kept
 // apart), or
 // null. Stored by this page, but checked all the same: another page of the
@@ -26,6 +26,7 @@ export function keptWork() {
     size: typeof work.size === "string" ? work.size : "300",
     smooth: work.smooth === true,
     boundedShadows: work.boundedShadows === true,
+    closedEdges: work.closedEdges === true,
     name: isPlainName(work.name) ? work.name : "scene.scn",
     changed: work.changed === true,
     fromLink: work.fromLink === true,

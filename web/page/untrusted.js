@@ -85,7 +85,7 @@ function filesFromCaller(files) {
 
 // The options of window.glintbox.render, checked; sizes are checked by the
 // caller, which knows the page's limits.
-const renderOptionNames = ["size", "files", "name", "smooth", "boundedShadows"];
+const renderOptionNames = ["size", "files", "name", "smooth", "boundedShadows", "closedEdges"];
 
 export function renderArguments(sceneText, options) {
   if (typeof sceneText !== "string") throw new Error(`the scene must be a string, not ${describe(sceneText)}`);
@@ -101,7 +101,7 @@ export function renderArguments(sceneText, options) {
   }
   const name = options.name === undefined ? "scene.scn" : options.name;
   if (!isPlainName(name)) throw new Error(`name: ${quotedName(name)} is not a plain file name`);
-  for (const key of ["smooth", "boundedShadows"]) {
+  for (const key of ["smooth", "boundedShadows", "closedEdges"]) {
     if (options[key] !== undefined && typeof options[key] !== "boolean") {
       throw new Error(`${key} must be true or false, not ${describe(options[key])}`);
     }
@@ -112,6 +112,7 @@ export function renderArguments(sceneText, options) {
     name,
     smooth: !!options.smooth,
     boundedShadows: !!options.boundedShadows,
+    closedEdges: !!options.closedEdges,
   };
 }
 
@@ -127,9 +128,9 @@ function bytesOfBase64(text) {
 }
 
 // A Share link's state, from its inflated JSON text: {scene, size, smooth,
-// boundedShadows, name, files: Map of plain name → bytes}. `isSize` checks a
+// boundedShadows, closedEdges, name, files: Map of plain name → bytes}. `isSize` checks a
 // size against the page's limits.
-const sharedKeys = ["scene", "size", "smooth", "boundedShadows", "name", "files"];
+const sharedKeys = ["scene", "size", "smooth", "boundedShadows", "closedEdges", "name", "files"];
 
 export function sharedState(text, isSize) {
   let state;
@@ -147,7 +148,7 @@ export function sharedState(text, isSize) {
   if ((typeof size !== "string" && typeof size !== "number") || !isSize(String(size))) {
     throw new Error(`its size ${quotedName(size)} is not a size the page renders`);
   }
-  for (const key of ["smooth", "boundedShadows"]) {
+  for (const key of ["smooth", "boundedShadows", "closedEdges"]) {
     if (state[key] !== undefined && typeof state[key] !== "boolean") {
       throw new Error(`its ${key} switch is ${describe(state[key])}, not true or false`);
     }
@@ -172,6 +173,7 @@ export function sharedState(text, isSize) {
     size: String(size),
     smooth: !!state.smooth,
     boundedShadows: !!state.boundedShadows,
+    closedEdges: !!state.closedEdges,
     name: state.name,
     files,
   };
