@@ -26,6 +26,7 @@ ImageOptions imageOptions;
 bool printStats = false;
 bool strictStatus = false;
 RenderSwitches commandLineSwitches;
+std::optional<RowBand> commandLineRows;
 
 namespace {
 
@@ -56,8 +57,8 @@ bool readResolution(const char* text, int& width, int& height) {
 
 // The options glimmer knows, anywhere before "--".
 const std::vector<KnownOption> glimmerOptions = {
-    {"smooth"},        {"watch"},        {"bounded-shadows"}, {"closed-edges"},     {"stats"},
-    {"quality", true}, {"format", true}, {"strict"},          {"help", false, 'h'}, {"version", false, 'V'},
+    {"smooth"},       {"watch"},  {"bounded-shadows"},  {"closed-edges"},        {"stats"},      {"quality", true},
+    {"format", true}, {"strict"}, {"help", false, 'h'}, {"version", false, 'V'}, {"rows", true},
 };
 
 // The usage line scripts have always read, printed alone on standard output for a wrong
@@ -65,10 +66,11 @@ const std::vector<KnownOption> glimmerOptions = {
 constexpr const char* usageLine = "usage: glimmer [resolution] <datafile> <imagefile>\n";
 constexpr const char* optionsNote =
     "options: [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] [--strict] "
-    "[--stats] [--help] [--version], anywhere before the files (or before --); glimmer --help tells more\n";
+    "[--stats] [--rows A-B] [--help] [--version], anywhere before the files (or before --); glimmer --help tells "
+    "more\n";
 constexpr const char* fullUsageLine =
     "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] [--strict] "
-    "[--stats] [--] [resolution] <datafile> <imagefile>\n";
+    "[--stats] [--rows A-B] [--] [resolution] <datafile> <imagefile>\n";
 
 // What --version says of the licence (the whole text: LICENSE, installed as
 // PREFIX/share/doc/glintbox/copyright).
@@ -134,10 +136,29 @@ std::string helpText() {
            "  --stats     prints plain figures of each render on standard error: the times of\n"
            "              reading, preparing, rendering and writing in milliseconds, the rays\n"
            "              traced, rays per second and the peak memory\n"
+           "  --rows A-B  renders only rows A to B of the picture (0 is the top row, the last\n"
+           "              height - 1), each pixel as the whole picture has it, and writes them\n"
+           "              as a picture of their own, without a window: stacked top to bottom,\n"
+           "              the bands of a picture are the whole picture, byte for byte\n"
            "  -h, --help  this text;  -V, --version  the version\n"
            "Exit status: 0 scene read and image written, 1 scene or image failed (an image of\n"
            "what was read is still written), 2 command line refused.\n"
            "More: man glimmer.\n";
+}
+
+// "A-B" of a picture `height` rows high: whole numbers written plainly,
+// 0 ≤ A ≤ B < height.
+std::optional<RowBand> readRows(const std::string& text, int height) {
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) return std::nullopt;
+    const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+    auto whole = [](const std::string& s) {
+        return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!whole(a) || !whole(b)) return std::nullopt;
+    const RowBand band{std::stoi(a), std::stoi(b), height};
+    if (band.first > band.last || band.last >= height) return std::nullopt;
+    return band;
 }
 
 CommandLine answer(CommandLine::Action action, int exitStatus, const std::string& message) {
@@ -156,7 +177,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     const ParsedCommandLine parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), glimmerOptions);
     if (!parsed.error.empty()) return refusal(parsed.error + "; glimmer --help lists the options");
     CommandLine c;
+    std::optional<std::string> rows;
     for (const GivenOption& option : parsed.options) {
+        if (option.name == "rows") rows = option.value;
         if (option.name == "help") return answer(CommandLine::Action::inform, 0, fullUsageLine + helpText());
         if (option.name == "version") {
             return answer(CommandLine::Action::inform, 0, "glimmer (Glintbox) " GLINTBOX_VERSION "\n" + licenceLine);
@@ -205,10 +228,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            std::to_string(minResolution) + " to " + std::to_string(maxResolution) +
                            ", as 300 or 640x360");
         }
-        if (const std::string refused = pictureSizeRefusal(c.width, c.height); !refused.empty()) {
-            return refusal(refused);
-        }
         first = 1;
+    }
+    if (rows) {
+        c.rows = readRows(*rows, c.height);
+        if (!c.rows) {
+            return refusal("--rows '" + printable(*rows) +
+                           "' refused: it must be A-B, two whole numbers from 0 to the last row " +
+                           std::to_string(c.height - 1) + ", A not after B, as 0-" + std::to_string(c.height / 2 - 1));
+        }
+    }
+    if (const std::string refused = pictureSizeRefusal(c.width, c.rows ? c.rows->last - c.rows->first + 1 : c.height);
+        positional == 3 && !refused.empty()) {
+        return refusal(refused);
     }
     for (size_t i = first; i < positional; ++i) {
         if (words[i].size() > maxFileNameLength) {
@@ -242,11 +274,13 @@ std::string pictureSizeRefusal(int width, int height) {
 }
 
 bool applyCommandLine(const CommandLine& c) {
-    if (!setImageSize(c.width, c.height)) {
+    // A band's frame holds just its rows.
+    if (!setImageSize(c.width, c.rows ? c.rows->last - c.rows->first + 1 : c.height)) {
         reportConsole("size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
                       " refused: no memory for the picture");
         return false;
     }
+    commandLineRows = c.rows;
     drawSmoothTriangles = c.smooth;
     boundedShadows = c.boundedShadows;
     closedEdges = c.closedEdges;
@@ -256,7 +290,7 @@ bool applyCommandLine(const CommandLine& c) {
     imageOptions = c.image;
     printStats = c.stats;
     strictStatus = c.strict;
-    reportConsole(bannerLine(dataFileName, imageFileName, imageWidth, imageHeight));
+    reportConsole(bannerLine(dataFileName, imageFileName, c.width, c.height));
     return true;
 }
 

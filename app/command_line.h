@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "render/image_output.h"
 #include "render/render_state.h"
+#include "render/row_band.h"
 #include "scene/scene_tables.h"
 
 // What the command line asks for.
@@ -22,6 +24,7 @@ struct CommandLine {
     bool closedEdges = false;     // --closed-edges: a point on a triangle's edge is inside
     bool stats = false;           // --stats: plain figures of each render on standard error
     bool strict = false;          // --strict: any diagnostic or warning makes the status 1
+    std::optional<RowBand> rows;  // --rows A-B: only these rows of the picture
     ImageOptions image;           // --quality N, --format F
     bool qualityGiven = false;
     std::string dataFile;
@@ -38,6 +41,8 @@ extern bool printStats;
 extern bool strictStatus;
 // The render's switches the command line gave.
 extern RenderSwitches commandLineSwitches;
+// The rows the command line asked for (--rows), or the whole picture.
+extern std::optional<RowBand> commandLineRows;
 
 constexpr int minResolution = 2;
 constexpr int maxResolution = maxPictureSide;
@@ -46,7 +51,7 @@ constexpr int maxFileNameLength = fileNameCapacity - 1;
 // glimmer [options] [resolution] <datafile> <imagefile>, the options
 // anywhere before "--" (util/command_options.h): --smooth, --watch,
 // --bounded-shadows, --closed-edges, --quality N, --format ppm|png|jpeg,
-// --strict, --stats,
+// --strict, --stats, --rows A-B,
 // -h/--help, -V/--version. The resolution is one whole number N (N × N) or
 // WxH (or WXH), each from 2 to maxResolution, written exactly so. The image
 // file "-" is standard output. Refuses an unknown option (naming the

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     }
     if (!applyCommandLine(commandLine)) return 2;
     // With a window, the render thread alone; in batch mode, every core.
-    const bool windowed = displayAvailable();
+    // A band of rows is a farm's piece of a picture: no window shows it.
+    const bool windowed = displayAvailable() && !commandLine.rows;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     std::string note;
     renderWorkers = renderWorkerCount(std::getenv("GLIMMER_THREADS"), windowed ? 1 : std::max(cores, 1), note);

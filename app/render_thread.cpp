@@ -33,6 +33,7 @@ bool runGlimmerRender(bool waitForWindow, const std::function<void()>& afterRead
     job.workers = renderWorkers;
     job.image = imageOptions;
     job.switches = commandLineSwitches;
+    job.rows = commandLineRows;
     RenderHooks hooks;
     hooks.afterReading = afterReading;
     if (handMoved) {

@@ -19,7 +19,7 @@ set(GLINTBOX_TRACE_SOURCES
   trace/intersect.cpp trace/bounds.cpp trace/linear_search.cpp trace/box_tests.cpp trace/bvh.cpp trace/nearest.cpp
   trace/prepare.cpp trace/trace.cpp trace/shade.cpp trace/trace_counts.cpp)
 set(GLINTBOX_RENDER_SOURCES
-  render/render_state.cpp render/render_loop.cpp render/preview_drawing.cpp render/ppm.cpp render/image_format.cpp
+  render/render_state.cpp render/render_loop.cpp render/row_band.cpp render/preview_drawing.cpp render/ppm.cpp render/image_format.cpp
   render/image_output.cpp render/console_lines.cpp render/picture_warnings.cpp render/render_driver.cpp
   render/camera.cpp render/look_at.cpp render/camera_moves.cpp render/camera_preview.cpp)
 

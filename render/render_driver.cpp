@@ -50,7 +50,7 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     reportConsole("[reading data]");
     outcome.sceneRead = readScene(job.sceneFile, job.workers);
     applyRenderSwitches(job.switches);
-    warnIfStretched(job.sceneFile, imageWidth, imageHeight);
+    warnIfStretched(job.sceneFile, imageWidth, job.rows ? job.rows->height : imageHeight);
     if (job.imageFile != nullptr) warnIfReadingItsOwnImage(job.sceneFile, job.imageFile, sceneFilesLookedAt());
     const Instant read = now();
     if (hooks.afterReading) hooks.afterReading();
@@ -71,8 +71,10 @@ RenderOutcome renderScene(const RenderJob& job, const RenderHooks& hooks) {
     resetTraceCounts();
     observeRows(hooks.rowFinished);
     const std::optional<Camera> handMoved = hooks.camera ? hooks.camera() : std::nullopt;
-    const bool complete =
-        hooks.passes ? hooks.passes() : renderImage(handMoved ? *handMoved : sceneCamera(), imageFrame());
+    const Camera camera = handMoved ? *handMoved : sceneCamera();
+    const bool complete = hooks.passes ? hooks.passes()
+                          : job.rows   ? renderRowBand(camera, imageFrame(), *job.rows)
+                                       : renderImage(camera, imageFrame());
     observeRows(nullptr);
     const Instant rendered = now();
     outcome.times.readMs = milliseconds(started, read);

@@ -5,6 +5,7 @@
 
 #include "render/image_output.h"
 #include "render/render_loop.h"
+#include "render/row_band.h"
 #include "scene/scene_tables.h"
 #include "trace/trace_counts.h"
 
@@ -30,6 +31,9 @@ struct RenderJob {
     // line, the page's checkboxes); a scene's options statement may add to
     // them (see applyRenderSwitches).
     RenderSwitches switches;
+    // Only these rows of the picture (its frame holds just them; the rows
+    // are as the whole picture has them), or the whole picture.
+    std::optional<RowBand> rows;
 };
 
 // Sets the render's switches (drawSmoothTriangles, boundedShadows,

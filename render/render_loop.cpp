@@ -145,6 +145,15 @@ void progressivePasses(const View& v, int workers, int finestBlock) {
     }
 }
 
+// The three rows of anti-aliasing samples of pixel row y.
+void sampleRows(const View& v, int y, RowEnds subRows[3]) {
+    double py = y + sampleStart;
+    for (int k = 0; k < 3; ++k) {
+        subRows[k] = rowAt(v, py);
+        py = py + sampleStep;
+    }
+}
+
 Color antialiasedPixel(const View& v, const RowEnds subRows[3], int x) {
     Color samples[9];
     for (int k = 0; k < 3; ++k) {
@@ -191,11 +200,7 @@ void antialiasingPass(const View& v, int workers) {
                 }
                 if (differsFromNeighbours(f, x, y)) {
                     if (!subRowsReady) {
-                        double py = y + sampleStart;
-                        for (int k = 0; k < 3; ++k) {
-                            subRows[k] = rowAt(v, py);
-                            py = py + sampleStep;
-                        }
+                        sampleRows(v, y, subRows);
                         subRowsReady = true;
                     }
                     storePixel(f, x, y, antialiasedPixel(v, subRows, x));
@@ -251,6 +256,20 @@ Ray primaryRay(double px, double py) {
     const Frame frame{nullptr, nullptr, imageHeight, imageWidth, imageHeight};
     const View v{camera, frame};
     return rayThrough(v, rowAt(v, py), px);
+}
+
+Color passPixel(const Camera& camera, int width, int height, int x, int y) {
+    const Frame frame{nullptr, nullptr, height, width, height};
+    const View v{camera, frame};
+    return shoot(v, rowAt(v, y), x);
+}
+
+Color antialiasedPixel(const Camera& camera, int width, int height, int x, int y) {
+    const Frame frame{nullptr, nullptr, height, width, height};
+    const View v{camera, frame};
+    RowEnds subRows[3];
+    sampleRows(v, y, subRows);
+    return antialiasedPixel(v, subRows, x);
 }
 
 void observeRows(RowObserver observer) { rowObserver = observer; }

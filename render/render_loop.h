@@ -46,6 +46,12 @@ void observeRows(RowObserver observer);
 // of imageWidth × imageHeight pixels, as the passes shoot it.
 Ray primaryRay(double px, double py);
 
+// Pixel (x, y) of a width × height picture seen through `camera`, exactly as
+// the passes compute it (one ray), and as the anti-aliasing pass computes
+// it again (nine rays). A picture's pixels, whichever renders them.
+Color passPixel(const Camera& camera, int width, int height, int x, int y);
+Color antialiasedPixel(const Camera& camera, int width, int height, int x, int y);
+
 // Whether pixel (x, y) differs from any of its up to eight neighbours: the
 // anti-aliasing pass renders such pixels again.
 bool differsFromNeighbours(const Frame& frame, int x, int y);

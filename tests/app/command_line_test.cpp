@@ -41,7 +41,7 @@ TEST(CommandLine, HelpAndVersion) {
         EXPECT_EQ(
             c.message.rfind(
                 "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] "
-                "[--strict] [--stats] [--] "
+                "[--strict] [--stats] [--rows A-B] [--] "
                 "[resolution] <datafile> <imagefile>\n",
                 0),
             0u);
@@ -129,6 +129,10 @@ TEST(CommandLine, RefusedValues) {
                "' refused: it must be a whole number N (an N x N picture) or WxH, each from 2 to 16384, as 300 or "
                "640x360\n";
     };
+    auto rows = [](const std::string& r, int last) {
+        return "--rows '" + r + "' refused: it must be A-B, two whole numbers from 0 to the last row " +
+               std::to_string(last) + ", A not after B, as 0-" + std::to_string((last + 1) / 2 - 1) + "\n";
+    };
     const Case cases[] = {
         // Options unknown, misspelt, or given a value they do not take.
         {{"--wacth", "a", "b"},
@@ -159,6 +163,14 @@ TEST(CommandLine, RefusedValues) {
         {{" 64", "a", "b"}, resolution(" 64")},
         {{"64x", "a", "b"}, resolution("64x")},
         {{"64x16385", "a", "b"}, resolution("64x16385")},
+        // Rows of the picture, 0 to its height − 1, the first not after the last.
+        {{"--rows", "10-5", "64", "a", "b"}, rows("10-5", 63)},
+        {{"--rows=0-64", "64", "a", "b"}, rows("0-64", 63)},
+        {{"--rows=0-300", "a", "b"}, rows("0-300", 299)},
+        {{"--rows=5", "64", "a", "b"}, rows("5", 63)},
+        {{"--rows=-1-5", "64", "a", "b"}, rows("-1-5", 63)},
+        {{"--rows=1-2-3", "64", "a", "b"}, rows("1-2-3", 63)},
+        {{"--rows= 1-2", "64", "a", "b"}, rows(" 1-2", 63)},
         {{longName.c_str(), "b"},
          "file name refused: it has 260 characters, at most 259 are allowed: " + longName + "\n"},
         {{"64", "a", longName.c_str()},

@@ -316,7 +316,7 @@ TEST_F(BatchTest, UsageAndRefusals) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind(
                   "usage: glimmer [--smooth] [--watch] [--bounded-shadows] [--closed-edges] [--quality N] [--format F] "
-                  "[--strict] [--stats] [--] "
+                  "[--strict] [--stats] [--rows A-B] [--] "
                   "[resolution] <datafile> <imagefile>\n",
                   0),
               0u);
@@ -554,6 +554,26 @@ TEST_F(BatchTest, LargePictures) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("into wide.png at [1920x1080]"), std::string::npos);
     EXPECT_EQ(runCommand("pngtopnm " + dir_ + "/wide.png | head -2 | tail -1").output, "1920 1080\n");
+}
+
+// A picture rendered in bands of rows, stacked by ImageMagick, is the whole
+// picture, pixel for pixel: the anti-aliased edges across the bands' borders
+// too. A band is rendered without a window, whatever the display.
+TEST_F(BatchTest, BandsOfRowsStackIntoTheWholePicture) {
+    if (!haveProgram("convert") || !haveProgram("pngtopnm")) GTEST_SKIP() << "ImageMagick and netpbm are needed";
+    ASSERT_EQ(run("96x72 scene.scn whole.png").status, 0);
+    const CommandResult top = run("--rows 0-30 96x72 scene.scn top.png", "env DISPLAY=:999");
+    EXPECT_EQ(top.status, 0) << top.output;
+    EXPECT_NE(top.output.find("into top.png at [96x72]"), std::string::npos) << top.output;
+    ASSERT_EQ(run("--rows=31-31 96x72 scene.scn middle.png").status, 0);
+    ASSERT_EQ(run("96x72 --rows 32-71 scene.scn bottom.png").status, 0);
+    EXPECT_EQ(runCommand("pngtopnm " + dir_ + "/top.png | head -2 | tail -1").output, "96 31\n");
+    ASSERT_EQ(runCommand("cd " + dir_ + " && convert top.png middle.png bottom.png -append stacked.ppm").status, 0);
+    Image whole, stacked;
+    ASSERT_TRUE(parsePlainPPM(runCommand("pngtopnm " + dir_ + "/whole.png | pnmtoplainpnm").output, whole));
+    ASSERT_TRUE(parsePlainPPM(runCommand("pnmtoplainpnm " + dir_ + "/stacked.ppm").output, stacked));
+    EXPECT_EQ(stacked.height, 72);
+    EXPECT_TRUE(stacked.rgb == whole.rgb);
 }
 
 // A size whose buffers need more memory than there is is refused before
