@@ -30,31 +30,6 @@ std::optional<RowBand> commandLineRows;
 
 namespace {
 
-// One side of the resolution: decimal digits only, from minResolution to
-// maxResolution. `end` is where the digits stop.
-bool readSide(const char* text, const char*& end, int& value) {
-    value = 0;
-    end = text;
-    while (*end >= '0' && *end <= '9') {
-        if (value <= maxResolution) value = value * 10 + (*end - '0');
-        ++end;
-    }
-    return end != text && value >= minResolution && value <= maxResolution;
-}
-
-// "N" for N × N, or "WxH"; nothing else, so "640x360junk", "3e2" or "300.5"
-// cannot quietly render some other size.
-bool readResolution(const char* text, int& width, int& height) {
-    const char* end = nullptr;
-    if (!readSide(text, end, width)) return false;
-    if (*end == '\0') {
-        height = width;
-        return true;
-    }
-    if (*end != 'x' && *end != 'X') return false;
-    return readSide(end + 1, end, height) && *end == '\0';
-}
-
 // The options glimmer knows, anywhere before "--".
 const std::vector<KnownOption> glimmerOptions = {
     {"smooth"},       {"watch"},  {"bounded-shadows"},  {"closed-edges"},        {"stats"},      {"quality", true},

@@ -44,7 +44,7 @@ extern RenderSwitches commandLineSwitches;
 // The rows the command line asked for (--rows), or the whole picture.
 extern std::optional<RowBand> commandLineRows;
 
-constexpr int minResolution = 2;
+constexpr int minResolution = minPictureSide;
 constexpr int maxResolution = maxPictureSide;
 constexpr int maxFileNameLength = fileNameCapacity - 1;
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "kit/frame_verbs.h"
 #include "kit/mesh_to_scene.h"
 #include "render/look_at.h"
 #include "util/command_options.h"
@@ -23,6 +24,8 @@ constexpr const char* usage =
     "usage: glimkit mesh [--up y|z] [--fit X0,Y0,Z0,X1,Y1,Z1] [--smooth | --crease DEGREES] [--any-folder]\n"
     "                    [--output FILE] [--] MODEL\n"
     "       glimkit camera --eye X,Y,Z --look-at X,Y,Z [--up X,Y,Z] [--fov DEGREES] [--distance D] [--aspect W:H]\n"
+    "       glimkit turntable --frames N [--degrees D] [--around X,Y,Z] [--elevation DEGREES] [FRAME OPTIONS] SCENE\n"
+    "       glimkit path --keys FILE [--frames N] [FRAME OPTIONS] SCENE\n"
     "       glimkit --help | --version\n";
 
 const std::string helpText =
@@ -58,21 +61,41 @@ const std::string helpText =
     "  --distance D             from the eye to the image rectangle (default 1)\n"
     "  --aspect W:H             the picture's width to its height (default 1:1); render\n"
     "                           with glimmer WxH of the same shape\n"
+    "turntable  writes the frames of a turn about the scene: DIR/frame_0001.scn, ... each\n"
+    "        including SCENE, with its camera turned as the window's orbit turns it (the\n"
+    "        first frame is the scene's own view)\n"
+    "  --frames N               how many frames (2 to 100000)\n"
+    "  --degrees D              how far the whole turn goes (default 360: the last frame\n"
+    "                           one step short of the first, so the turn loops)\n"
+    "  --around X,Y,Z           the point turned about (default where the view's centre\n"
+    "                           meets the scene, as the window's orbit)\n"
+    "  --elevation DEGREES      raises the view about that point first (lowers it when\n"
+    "                           negative)\n"
+    "path    writes the frames of a flight through key cameras on a smooth curve\n"
+    "  --keys FILE              a key a line: EYE TARGET [TIME], as 0,1,-6 0,1,0 0; the\n"
+    "                           scene's own view gives the field of view and shape\n"
+    "  --frames N               how many frames, from the first key to the last (default 60)\n"
+    "frame options:\n"
+    "  --output-dir DIR         where the frames go (default frames; made when missing)\n"
+    "  --size WxH               the size the printed command and the job scripts render at\n"
+    "  --slurm FILE             also writes a Slurm array job that renders the frames\n"
+    "                           (sbatch FILE)\n"
+    "  --kubernetes FILE        also writes a Kubernetes Indexed Job that renders them\n"
+    "  --force                  replaces the frames and job files of an earlier run\n"
+    "The frames render as any scene: glimmer SIZE DIR/frame_0001.scn DIR/frame_0001.png;\n"
+    "the command printed renders them all with GNU parallel, again only those missing or\n"
+    "failed when run again.\n"
     "Options come anywhere after the verb (before --, which ends them), a value as\n"
     "--fov 60 or --fov=60.\n"
-    "Exit status: 0 done, 1 the model could not be converted, 2 command line refused.\n";
+    "Exit status: 0 done, 1 the model could not be converted or a file not written, 2\n"
+    "command line refused.\n";
 
 // "1 triangle", "2 triangles".
 std::string countOf(int count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-KitRun refused(const std::string& why) {
-    KitRun r;
-    r.status = 2;
-    r.errors = "glimkit: " + why + "\n" + usage;
-    return r;
-}
+KitRun refused(const std::string& why) { return kitRefusal(why); }
 
 // A finite number; one too small to be told from zero reads as its
 // nearest double (which may be 0).
@@ -82,8 +105,18 @@ bool number(const std::string& text, double& value) {
     return !text.empty() && *end == '\0' && std::isfinite(value);
 }
 
-// "X,Y,Z" (or as many numbers as asked for), separated by commas.
-bool numbers(const std::string& text, double* out, int count) {
+bool numbers(const std::string& text, double* out, int count) { return kitNumbers(text, out, count); }
+
+}  // namespace
+
+KitRun kitRefusal(const std::string& why) {
+    KitRun r;
+    r.status = 2;
+    r.errors = "glimkit: " + why + "\n" + usage;
+    return r;
+}
+
+bool kitNumbers(const std::string& text, double* out, int count) {
     size_t start = 0;
     for (int i = 0; i < count; ++i) {
         const size_t comma = text.find(',', start);
@@ -94,6 +127,8 @@ bool numbers(const std::string& text, double* out, int count) {
     }
     return true;
 }
+
+namespace {
 
 const std::vector<KnownOption> meshOptions = {
     {"up", true},   {"z-up"},         {"fit", true}, {"smooth"},           {"crease", true},
@@ -352,19 +387,31 @@ KitRun runKit(const std::vector<std::string>& args, ByteSink& out) {
     const std::string& verb = args[0];
     if (verb == "--help" || verb == "-h") return print(help);
     if (verb == "--version" || verb == "-V") return print(version);
-    const bool isMesh = verb == "mesh";
-    if (!isMesh && verb != "camera") {
-        if (verb.rfind("-", 0) == 0) return refused("the verb comes first: glimkit mesh … or glimkit camera …");
-        return refused("'" + printable(verb) + "' is not a verb: mesh or camera");
+    struct Verb {
+        const char* name;
+        const std::vector<KnownOption>& options;
+        KitRun (*run)(const ParsedCommandLine&, ByteSink&);
+    };
+    const Verb verbs[] = {{"mesh", meshOptions, mesh},
+                          {"camera", cameraOptions, camera},
+                          {"turntable", turntableOptions, turntable},
+                          {"path", pathOptions, keyPath}};
+    const Verb* chosen = nullptr;
+    for (const Verb& v : verbs) {
+        if (verb == v.name) chosen = &v;
+    }
+    if (chosen == nullptr) {
+        if (verb.rfind("-", 0) == 0) return refused("the verb comes first: glimkit mesh …, glimkit camera …");
+        return refused("'" + printable(verb) + "' is not a verb: mesh, camera, turntable or path");
     }
     const ParsedCommandLine parsed =
-        parseOptions(std::vector<std::string>(args.begin() + 1, args.end()), isMesh ? meshOptions : cameraOptions);
+        parseOptions(std::vector<std::string>(args.begin() + 1, args.end()), chosen->options);
     if (!parsed.error.empty()) return refused(parsed.error);
     for (const GivenOption& option : parsed.options) {
         if (option.name == "help") return print(help);
         if (option.name == "version") return print(version);
     }
-    return isMesh ? mesh(parsed, out) : camera(parsed, out);
+    return chosen->run(parsed, out);
 }
 
 KitRun runKit(const std::vector<std::string>& args) {

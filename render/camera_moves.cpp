@@ -92,6 +92,11 @@ Camera dragCamera(const Camera& start, const Vector& target, Drag drag, double d
     return moved(start, [&](const Vector& p) { return p + shift; });
 }
 
+Camera turnedCamera(const Camera& start, const Vector& target, double yaw, double pitch) {
+    const Camera pitched = pitch != 0 ? turned(start, target, directionsOf(start).right, pitch) : start;
+    return yaw != 0 ? turned(pitched, target, Vector(0, 1, 0), yaw) : pitched;
+}
+
 Camera dollyCamera(const Camera& start, const Vector& target, double steps) {
     const double depth = depthOf(start, target);
     const double reach = depth > 0 ? depth : depthOf(start, centreOf(start.plane));

@@ -24,6 +24,13 @@ enum class Drag { orbit, pan };
 //   target's depth follows it.
 Camera dragCamera(const Camera& start, const Vector& target, Drag drag, double dx, double dy);
 
+// The camera turned about `target`: first by `pitch` around the view's
+// horizontal axis (positive raises the eye and lowers the view, as an
+// orbit drag downwards does), then by `yaw` around the world's +y (positive
+// as an orbit drag to the right); in radians. An angle of 0 leaves the
+// camera exactly as it was.
+Camera turnedCamera(const Camera& start, const Vector& target, double yaw, double pitch);
+
 // The camera moved along the view towards the target, a sixth of the way a
 // step (steps > 0), or away from it (steps < 0); it never reaches the
 // target.

@@ -1,11 +1,25 @@
 #include "render/image_format.h"
 
+#include "render/render_state.h"
+
 #include <cctype>
 #include <cstring>
 
 #include "util/paths.h"
 
 namespace {
+
+// One side of the resolution: decimal digits only, from minPictureSide to
+// maxPictureSide. `end` is where the digits stop.
+bool readSide(const char* text, const char*& end, int& value) {
+    value = 0;
+    end = text;
+    while (*end >= '0' && *end <= '9') {
+        if (value <= maxPictureSide) value = value * 10 + (*end - '0');
+        ++end;
+    }
+    return end != text && value >= minPictureSide && value <= maxPictureSide;
+}
 
 constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // A JPEG's start-of-image marker and the first byte of the next marker.
@@ -79,4 +93,15 @@ bool beginsLikeAnImage(const unsigned char* head, size_t n) {
     };
     return startsWith(pngSignature, sizeof pngSignature) || startsWith(jpegStart, sizeof jpegStart) ||
            beginsLikePNM(head, n);
+}
+
+bool readResolution(const char* text, int& width, int& height) {
+    const char* end = nullptr;
+    if (!readSide(text, end, width)) return false;
+    if (*end == '\0') {
+        height = width;
+        return true;
+    }
+    if (*end != 'x' && *end != 'X') return false;
+    return readSide(end + 1, end, height) && *end == '\0';
 }

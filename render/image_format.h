@@ -27,3 +27,9 @@ bool beginsLikeAnotherPicture(const unsigned char* head, size_t n);
 
 // How many of a file's first bytes beginsLikeAnImage needs at most.
 constexpr size_t imageHeadBytes = 4096;
+
+// A picture size as glimmer's command line writes it: "N" for N × N, or
+// "WxH" (or "WXH"), each side plain decimal digits from minPictureSide to
+// maxPictureSide; nothing else, so "640x360junk", "3e2" or "300.5" cannot
+// quietly stand for some other size.
+bool readResolution(const char* text, int& width, int& height);

@@ -11,7 +11,8 @@
 // and counters are atomics and pixels are accessed through loadPixel and
 // storePixel, so the two threads never race.
 
-// The largest picture side.
+// The smallest and the largest picture side.
+constexpr int minPictureSide = 2;
 constexpr int maxPictureSide = 16384;
 constexpr int defaultImageSize = 300;
 
