@@ -80,7 +80,7 @@ web-test: web
 format-check:
 	@scripts/install-deps test
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
-	for folder in util math scene trace render app kit web bench tests fuzz; do \
+	for folder in util math scene trace render app kit web lsp bench tests fuzz; do \
 	    scripts/check-layers . $$folder || exit 1; done
 	cd web && npm ci --no-audit --no-fund --loglevel=error && npx eslint . && npx prettier --check .
 

@@ -50,3 +50,13 @@ void startLookingFor(const char* sceneFile) {
 const std::vector<std::string>& sceneFilesLookedAt() { return lookedAt; }
 
 const std::vector<std::string>& sceneFilesNamed() { return named; }
+
+namespace {
+
+UnsavedText unsavedSource;
+
+}  // namespace
+
+void setUnsavedText(UnsavedText source) { unsavedSource = std::move(source); }
+
+const std::string* unsavedTextOf(const std::string& path) { return unsavedSource ? unsavedSource(path) : nullptr; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ std::string findTexture(const std::string& namingFile, const std::string& name);
 // An included file: a relative name is found beside the file that names it.
 // Noted as looked at.
 std::string findInclude(const std::string& namingFile, const std::string& name);
+
+// The text an editor holds for a file it has open, unsaved, which an include
+// of that file reads in place of what is on disk (the language server's
+// buffers): a function giving it for a path as the reader found it, or null
+// for none. Unset, every file is read from disk.
+using UnsavedText = std::function<const std::string*(const std::string& path)>;
+void setUnsavedText(UnsavedText source);
+const std::string* unsavedTextOf(const std::string& path);
 
 // Starts a new list of paths looked at, with `sceneFile` in it (none when
 // null).

@@ -292,7 +292,7 @@ void SceneReader::optionsStatement() {
     size_t end = start;
     while (end < scanner_.size() && text[end] != '\n') ++end;
     std::istringstream words(std::string(text + start, end - start));
-    static const std::vector<std::string> known = {"smooth", "bounded_shadows", "closed_edges"};
+    const std::vector<std::string>& known = optionsWords();
     RenderSwitches& asked = shared_.facts.asked;
     std::string word;
     bool opened = false;
@@ -484,9 +484,14 @@ void SceneReader::include(const Statement& st) {
         }
     }
     std::vector<char> text;
-    const FileRead read = readDescriptorContents(fd, shared_.bytesLeft, text);
+    FileRead read = readDescriptorContents(fd, shared_.bytesLeft, text);
     const int error = errno;
     close(fd);
+    // An editor's unsaved text of the file, when it has one, in its place.
+    if (const std::string* unsaved = unsavedTextOf(path); unsaved != nullptr && read == FileRead::ok) {
+        read = unsaved->size() > shared_.bytesLeft ? FileRead::tooLarge : FileRead::ok;
+        text.assign(unsaved->begin(), unsaved->end());
+    }
     if (read == FileRead::tooLarge) {
         refuse("larger than what is left (" + bytesInMiB(shared_.bytesLeft) + ") of the " +
                bytesInMiB(maxSceneInputBytes) + " the scene and its includes may hold at once");

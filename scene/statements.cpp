@@ -34,6 +34,17 @@ constexpr Statement statements[] = {
 
 }  // namespace
 
+std::vector<std::string_view> allKeywords() {
+    std::vector<std::string_view> words;
+    for (const Statement& st : statements) words.push_back(st.keyword);
+    return words;
+}
+
+const std::vector<std::string>& optionsWords() {
+    static const std::vector<std::string> words = {"smooth", "bounded_shadows", "closed_edges"};
+    return words;
+}
+
 std::string nearestKeyword(const std::string& word) {
     std::vector<std::string> keywords;
     for (const Statement& st : statements) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scene/scene_tables.h"
 
@@ -30,6 +31,13 @@ struct Statement {
 // The statement a word begins (compared exactly, case and all), or null when
 // the word is no keyword.
 const Statement* statementFor(std::string_view word);
+
+// Every keyword, in the order the reader tries them (the comments last).
+std::vector<std::string_view> allKeywords();
+
+// The words an options statement takes, each the same as a command-line
+// option of glimmer's (smooth: --smooth).
+const std::vector<std::string>& optionsWords();
 
 // The keyword a mistyped word most likely meant ("spehre": "sphere"), or "".
 std::string nearestKeyword(const std::string& word);

@@ -1,0 +1,2 @@
+" Glintbox scene files.
+autocmd BufNewFile,BufRead *.scn setfiletype glintbox
