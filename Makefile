@@ -22,7 +22,7 @@ DEB_DIR ?= build
 programs:
 	@scripts/install-deps run
 	cmake --preset programs >/dev/null
-	cmake --build --preset programs -j $(JOBS) --target glimmer glimkit
+	cmake --build --preset programs -j $(JOBS) --target glimmer glimkit glimmer-lsp
 
 run: programs
 	./build/programs/glimmer $(SCENE) $(IMAGE)

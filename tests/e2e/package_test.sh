@@ -41,10 +41,16 @@ check "the installed glimkit works out a camera" \
     sh -c "'$prefix/bin/glimkit' camera --eye=0,1,-5 --look-at 0,0,0 | grep -q '^eye { 0 1 -5 }'"
 check "the manual pages are installed, compressed, and render without warnings" \
     sh -c "test -z \"\$(zcat '$prefix/share/man/man1/glimmer.1.gz' | groff -man -ww -z 2>&1)\" &&
-        test -z \"\$(zcat '$prefix/share/man/man1/glimkit.1.gz' | groff -man -ww -z 2>&1)\""
+        test -z \"\$(zcat '$prefix/share/man/man1/glimkit.1.gz' | groff -man -ww -z 2>&1)\" &&
+        test -z \"\$(zcat '$prefix/share/man/man1/glimmer-lsp.1.gz' | groff -man -ww -z 2>&1)\""
 check "the licence and the changelog are installed" \
     sh -c "grep -q 'License: Expat' '$prefix/share/doc/glintbox/copyright' && zcat '$prefix/share/doc/glintbox/changelog.gz' | grep -q '^glintbox '"
-check "the guides are installed" test -f "$prefix/share/doc/glintbox/scene-format.md"
+check "the guides are installed" sh -c "cd '$prefix/share/doc/glintbox' &&
+    test -f scene-format.md -a -f animation.md -a -f editors.md"
+check "the language server answers and Vim's syntax files are in place" sh -c "
+    '$prefix/bin/glimmer-lsp' --version | grep -q '^glimmer-lsp (Glintbox) ' &&
+    test -f '$prefix/share/vim/vimfiles/syntax/glintbox.vim' -a -f '$prefix/share/vim/vimfiles/ftdetect/glintbox.vim' &&
+    test -f '$prefix/share/glintbox/editors/glintbox.tmLanguage.json'"
 check "the installed glimmer's help names the installed guide and the manual page" \
     sh -c "'$prefix/bin/glimmer' --help | grep -q '$prefix/share/doc/glintbox/scene-format.md' &&
         '$prefix/bin/glimmer' --help | grep -q 'man glimmer'"
@@ -97,8 +103,8 @@ for library in libpng16-16 libjpeg62-turbo libassimp5 libglut3.12; do
 done
 check "lintian finds no error in the package" sh -c "lintian --fail-on error '$package' >'$work/lintian.log' 2>&1"
 dpkg-deb -x "$package" "$work/root"
-check "the package holds both programs, their manual pages, the examples and completion" sh -c "
-    cd '$work/root/usr' && test -x bin/glimmer -a -x bin/glimkit -a -f share/man/man1/glimmer.1.gz \
+check "the package holds the programs, their manual pages, the examples and completion" sh -c "
+    cd '$work/root/usr' && test -x bin/glimmer -a -x bin/glimkit -a -x bin/glimmer-lsp -a -f share/man/man1/glimmer.1.gz \
         -a -f share/glintbox/examples/scenes/glass.scn -a -f share/bash-completion/completions/glimmer"
 check "the packaged glimmer renders a packaged example to JPEG" \
     sh -c "cd '$work/elsewhere' && env -u DISPLAY '$work/root/usr/bin/glimmer' 24 \
