@@ -303,16 +303,28 @@ public:
         return out;
     }
 
-    // Quick fixes: a misspelled keyword or option word replaced by the one
-    // the reader suggests.
+    // Quick fixes where the reader's word is exact: a misspelled keyword or
+    // option word replaced by the one it suggests; a closing brace alone on
+    // its line (read as a keyword) moved to the end of the statement's line.
     json codeActions(const json& params) {
         const std::string uri = stringAt(params.at("textDocument"), "uri");
+        const std::vector<std::string> lines = linesOf(document(params).text);
         json actions = json::array();
         const json& diagnostics = params.at("context").at("diagnostics");
         if (!diagnostics.is_array()) return actions;
         for (const json& d : diagnostics) {
             if (!d.is_object() || !d.contains("message") || !d["message"].is_string()) continue;
             const std::string message = d["message"].get<std::string>();
+            if (message.rfind("unrecognized keyword '}'", 0) == 0) {
+                if (json edit = braceOntoItsLine(lines, d); !edit.is_null()) {
+                    actions.push_back({{"title", "Put the brace at the end of the statement's line"},
+                                       {"kind", "quickfix"},
+                                       {"diagnostics", json::array({d})},
+                                       {"isPreferred", true},
+                                       {"edit", {{"changes", {{uri, json::array({edit})}}}}}});
+                }
+                continue;
+            }
             const size_t hint = message.find("did you mean '");
             if (hint == std::string::npos) continue;
             const size_t start = hint + 14, end = message.find('\'', start);
@@ -329,6 +341,34 @@ public:
     }
 
 private:
+    // The edit that joins a line holding only "}" onto the last line before
+    // it with text, or null when the diagnostic's line is not such a line.
+    static json braceOntoItsLine(const std::vector<std::string>& lines, const json& diagnostic) {
+        const int line = integerAt(diagnostic.at("range").at("start"), "line");
+        if (line <= 0 || line >= static_cast<int>(lines.size())) return nullptr;
+        const std::string& own = lines[static_cast<size_t>(line)];
+        const size_t brace = own.find_first_not_of(" \t");
+        if (brace == std::string::npos || own[brace] != '}' ||
+            own.find_first_not_of(" \t", brace + 1) != std::string::npos) {
+            return nullptr;
+        }
+        int previous = line - 1;
+        while (previous >= 0 && lines[static_cast<size_t>(previous)].find_first_not_of(" \t") == std::string::npos) {
+            --previous;
+        }
+        if (previous < 0) return nullptr;
+        std::string before = lines[static_cast<size_t>(previous)];
+        int end = static_cast<int>(before.size());
+        while (end > 0 &&
+               (before[static_cast<size_t>(end - 1)] == ' ' || before[static_cast<size_t>(end - 1)] == '\t')) {
+            --end;
+        }
+        return {{"range",
+                 {{"start", {{"line", previous}, {"character", unitColumn(before, end)}}},
+                  {"end", {{"line", line}, {"character", unitColumn(own, static_cast<int>(own.size()))}}}}},
+                {"newText", " }"}};
+    }
+
     struct Place {
         const LanguageServer::Document* document;
         std::vector<std::string> lines;

@@ -186,6 +186,35 @@ TEST_F(ServerTest, CompletionOfOptionsAndFiles) {
     EXPECT_EQ(labels(2, 10), "stone.png ");
 }
 
+// The brace-less forms the reader takes are understood too, and a closing
+// brace alone on its line is put back at the end of its statement's line.
+TEST_F(ServerTest, BracelessFormsAndALoneBrace) {
+    writeFile(dir_ + "/parts.inc", "");
+    writeFile(dir_ + "/wood.bmp", readFile(sourcePath("examples/textures/tiles.bmp")));
+    open(
+        "include parts.inc\ntexture wood.bmp\nsphere <0, 1, 0>, 2\nmaterial { <1 0 0> <1 1 1> <0.2 0.7 0.3 10> 0 <1 "
+        "1>\n\n  }\n");
+    EXPECT_EQ(request("textDocument/definition", at(0, 9))["result"]["uri"], uriOfPath(dir_ + "/parts.inc"));
+    EXPECT_EQ(request("textDocument/hover", at(1, 9))["result"]["contents"]["value"],
+              "`wood.bmp`: 64 × 64 pixels, BMP");
+    EXPECT_EQ(request("textDocument/hover", at(2, 18))["result"]["contents"]["value"], "**radius** of `sphere`");
+    json brace;
+    const json diagnostics = published()[uri_];
+    for (const json& d : diagnostics) {
+        if (d["message"].get<std::string>().rfind("unrecognized keyword '}'", 0) == 0) brace = d;
+    }
+    ASSERT_TRUE(brace.is_object());
+    EXPECT_EQ(brace["range"]["start"]["line"], 5) << brace;
+    const json fix =
+        request("textDocument/codeAction", {{"textDocument", {{"uri", uri_}}},
+                                            {"range", brace["range"]},
+                                            {"context", {{"diagnostics", json::array({brace})}}}})["result"];
+    ASSERT_EQ(fix.size(), 1u) << fix;
+    EXPECT_EQ(
+        fix[0]["edit"]["changes"][uri_][0],
+        json::parse(R"({"newText":" }","range":{"start":{"line":3,"character":51},"end":{"line":5,"character":3}}})"));
+}
+
 // Malformed and hostile messages: each answered with the protocol's error,
 // or ignored when it is a notification; the server goes on.
 TEST_F(ServerTest, MalformedMessagesAreAnswered) {
