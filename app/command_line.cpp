@@ -213,7 +213,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                            std::to_string(c.height - 1) + ", A not after B, as 0-" + std::to_string(c.height / 2 - 1));
         }
     }
-    if (const std::string refused = pictureSizeRefusal(c.width, c.rows ? c.rows->last - c.rows->first + 1 : c.height);
+    if (const std::string refused = pictureSizeRefusal(c.width, c.rows ? c.rows->last - c.rows->first + 1 : c.height,
+                                                       c.rows ? rowBandBytes(c.width, *c.rows) : 0);
         positional == 3 && !refused.empty()) {
         return refusal(refused);
     }
@@ -240,8 +241,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return c;
 }
 
-std::string pictureSizeRefusal(int width, int height) {
-    const size_t needed = pictureBufferBytes(width, height);
+std::string pictureSizeRefusal(int width, int height, size_t extraBytes) {
+    const size_t needed = pictureBufferBytes(width, height) + extraBytes;
     const size_t available = memoryAvailable();
     if (needed <= available) return "";
     return "size " + std::to_string(width) + "x" + std::to_string(height) + " refused: the picture needs " +

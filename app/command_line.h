@@ -67,7 +67,7 @@ bool applyCommandLine(const CommandLine& commandLine);
 
 // The refusal of a picture whose buffers would need more memory than the
 // system has available, or "" when it fits.
-std::string pictureSizeRefusal(int width, int height);
+std::string pictureSizeRefusal(int width, int height, size_t extraBytes = 0);
 
 // The number of render workers: `setting` (the value of GLIMMER_THREADS, or
 // null) when it is a whole number from 1 to maxRenderWorkers, else

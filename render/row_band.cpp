@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "render/render_loop.h"
 #include "trace/trace.h"
 #include "trace/trace_counts.h"
+#include "util/report.h"
 
 // The whole picture's anti-aliasing pass renders a pixel again when it
 // differs from a neighbour, and it compares with the neighbours above and to
@@ -177,18 +181,31 @@ private:
 
 }  // namespace
 
+size_t rowBandBytes(int width, const RowBand& band) {
+    const size_t rows = static_cast<size_t>(band.last - band.first + 1) + 3;
+    return rows * static_cast<size_t>(width) * (2 * sizeof(Color) + 2);
+}
+
 bool renderRowBand(const Camera& camera, const Frame& frame, const RowBand& band) {
     for (int margin = 0;; margin = std::max(2 * margin, 1)) {
         const int top = std::max(band.first - margin, 0);
-        BandPass pass(camera, frame.width, band.height, top, band.last);
-        if (!pass.run(band.last)) return false;
+        std::optional<BandPass> pass;
+        try {
+            pass.emplace(camera, frame.width, band.height, top, band.last);
+        } catch (const std::bad_alloc&) {
+            reportNote("rows " + std::to_string(band.first) + "-" + std::to_string(band.last) +
+                       ": no memory to follow the anti-aliasing pass from row " + std::to_string(top) +
+                       "; render fewer rows at a time");
+            return false;
+        }
+        if (!pass->run(band.last)) return false;
         bool allKnown = true;
         for (int y = band.first; y <= band.last && allKnown; ++y) {
-            for (int x = 0; x < frame.width && allKnown; ++x) allKnown = pass.known(x, y);
+            for (int x = 0; x < frame.width && allKnown; ++x) allKnown = pass->known(x, y);
         }
         if (!allKnown && top > 0) continue;
         for (int y = band.first; y <= band.last; ++y) {
-            for (int x = 0; x < frame.width; ++x) storePixel(frame, x, y - band.first, pass.colour(x, y));
+            for (int x = 0; x < frame.width; ++x) storePixel(frame, x, y - band.first, pass->colour(x, y));
             pixelsDone += frame.width;
         }
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "render/camera.h"
 #include "render/render_state.h"
 
@@ -17,4 +19,10 @@ struct RowBand {
 // band.first), each pixel exactly as renderImage gives it in the whole
 // picture: stacked, the bands are the whole picture, byte for byte. Uses
 // renderWorkers threads. False when stopped (requestTraceStop).
+// Says so and returns false, too, when there is no memory to follow the
+// pass from as high up as it must.
 bool renderRowBand(const Camera& camera, const Frame& frame, const RowBand& band);
+
+// The memory a band of this width takes while it renders, beyond its frame,
+// when the pass need not be followed from above it (as it usually need not).
+size_t rowBandBytes(int width, const RowBand& band);

@@ -13,15 +13,17 @@ namespace {
 
 // The number after `key` in a "key value" file (kB when `kilobytes`).
 bool valueOf(const std::string& file, const std::string& key, size_t& value, bool kilobytes) {
+    // Line by line: a line whose value is not a number ("Name:  glimmer" in
+    // /proc/self/status) must not end the search.
     std::ifstream in(file);
-    std::string name;
-    unsigned long long v = 0;
-    while (in >> name >> v) {
-        if (name == key) {
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string name;
+        unsigned long long v = 0;
+        if (words >> name && name == key && words >> v) {
             value = kilobytes ? static_cast<size_t>(v) * 1024 : static_cast<size_t>(v);
             return true;
         }
-        in.ignore(1 << 20, '\n');
     }
     return false;
 }

@@ -31,5 +31,17 @@ grep -Eq '^big\.scn:[0-9]+: no memory for more primitives \([0-9]+ primitives re
 [ "$(grep -c . err.txt)" = 1 ] || fail "one line on standard error: $(cat err.txt)"
 [ ! -e out.ppm ] || fail "an image was written"
 grep -q '^\[raytracing\]' out.txt && fail "it went on to render"
+# A band of rows whose picture fits but whose following of the
+# anti-aliasing pass would not is refused on the command line.
+printf 'eye { 0 0 -4 }\nimage { <-1 1 -2> <1 1 -2> <1 -1 -2> <-1 -1 -2> }\n' >small.scn
+status=0
+(ulimit -v 700000 && exec env -u DISPLAY "$glimmer" --rows 0-1499 4000 small.scn band.ppm >band.txt 2>&1) ||
+    status=$?
+[ "$status" = 2 ] || fail "the band is refused with status 2, not $status: $(cat band.txt)"
+grep -q 'refused: the picture needs' band.txt || fail "the refusal says why: $(cat band.txt)"
+status=0
+(ulimit -v 700000 && exec env -u DISPLAY "$glimmer" --rows 0-99 4000 small.scn band.ppm >band.txt 2>&1) ||
+    status=$?
+[ "$status" = 0 ] || fail "a band of 100 rows renders, status $status: $(cat band.txt)"
 [ "$failures" = 0 ] || exit 1
-echo "a scene past the memory available is refused"
+echo "a scene, and a band of rows, past the memory available are refused"
