@@ -508,6 +508,13 @@ TEST_F(GlimkitTest, ModelsShowTheirTexturesTheRightWayRound) {
     const std::string stage =
         "eye { 0 1 -4 }\nimage { <-0.364 1.364 -3> <0.364 1.364 -3> <0.364 0.636 -3> <-0.364 0.636 -3> }\n"
         "light_position { 0 1 -5 }\nmaterial { <1 1 1> <0 0 0> <1 0 0 1> 0 <1 1> }\n";
+    const std::string models = sourcePath("tests/kit/models/");
+    // A model naming its picture with a blank in the name.
+    const std::string blanks = makeTempDir();
+    ASSERT_EQ(runCommand("cp " + models + "blanks.obj " + models + "blanks.mtl " + blanks + " && cp " + models +
+                         "checker.png '" + blanks + "/my checker.png'")
+                  .status,
+              0);
     struct Case {
         std::string model;
         std::vector<std::string> options;
@@ -515,23 +522,26 @@ TEST_F(GlimkitTest, ModelsShowTheirTexturesTheRightWayRound) {
         std::string written;    // the picture glimkit writes beside the scene, or ""
     };
     const Case cases[] = {
-        {"checker.obj", {}, "textured_triangle { <-1, 0, 0>, <0, 0>, <1, 2, 0>, <1, 1>, <1, 0, 0>, <1, 0> }", ""},
-        {"checker.obj", {"--smooth"}, "smooth_textured_triangle { <-1, 0, 0>, <0, 0, -1>, <0 0>, ", ""},
-        {"checker.glb",
+        {models + "checker.obj",
+         {},
+         "textured_triangle { <-1, 0, 0>, <0, 0>, <1, 2, 0>, <1, 1>, <1, 0, 0>, <1, 0> }",
+         ""},
+        {models + "checker.obj", {"--smooth"}, "smooth_textured_triangle { <-1, 0, 0>, <0, 0, -1>, <0 0>, ", ""},
+        {models + "checker.glb",
          {},
          "textured_triangle { <-1, 0, 0>, <0, 0>, <1, 2, 0>, <1, 1>, <1, 0, 0>, <1, 0> }",
          "checker_1.png"},
-        {"checker.glb",
+        {models + "checker.glb",
          {"--crease", "30"},
          "smooth_textured_triangle { <-1, 0, 0>, <0, 0, -1>, <0 0>, ",
          "checker_1.png"},
         // A name a texture statement cannot carry: the file copied as it is.
-        {"blanks.obj", {}, "texture { blanks_1.png }\ntextured_triangle", "blanks_1.png"},
+        {blanks + "/blanks.obj", {}, "texture { blanks_1.png }\ntextured_triangle", "blanks_1.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model + (c.options.empty() ? "" : " " + c.options[0]));
         const std::string out = makeTempDir();
-        std::vector<std::string> args = {"mesh", sourcePath("tests/kit/models/" + c.model), "--output", out + "/m.inc"};
+        std::vector<std::string> args = {"mesh", c.model, "--output", out + "/m.inc"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const KitRun r = runKit(args);
         ASSERT_EQ(r.status, 0) << r.errors;

@@ -2,7 +2,9 @@
 """Writes the textured models glimkit's tests read: a square standing in the
 model's front view (x -1..1, y 0..2 at z = 0, facing +z, y up) showing a
 2 x 2 checker picture of four colours, as an OBJ with its material and as a
-GLB carrying the picture. Run in this folder; the files are committed."""
+GLB carrying the picture. Run in this folder; the files are committed.
+(blanks.obj names "my checker.png": the test copies checker.png under that
+name, so no file name with a blank is kept here.)"""
 import json, struct, zlib
 
 # The picture as an image viewer shows it, top row first.
@@ -24,7 +26,6 @@ def tga(rows):
 
 
 open("checker.png", "wb").write(png(ROWS))
-open("my checker.png", "wb").write(png(ROWS))
 open("checker.tga", "wb").write(tga(ROWS))
 
 # Corners counter-clockwise seen from +z; OBJ's v = 0 is the picture's bottom.
