@@ -84,11 +84,12 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
 /usr/bin/python3 - frames.yaml <<'EOF' || fail "the Indexed Job is what Kubernetes needs"
 import sys, yaml
 job = yaml.safe_load(open(sys.argv[1]))
-spec = job["spec"]
-container = spec["template"]["spec"]["containers"][0]
+body = job["spec"]
+pod = body["template"]["spec"]
+container = pod["containers"][0]
 assert job["apiVersion"] == "batch/v1" and job["kind"] == "Job", job
-assert spec["completionMode"] == "Indexed" and spec["completions"] == 4, spec
-assert spec["template"]["spec"]["restartPolicy"] == "Never"
+assert body["completionMode"] == "Indexed" and body["completions"] == 4, body
+assert pod["restartPolicy"] == "Never", pod
 assert "JOB_COMPLETION_INDEX" in " ".join(container["command"]), container
 EOF
 
