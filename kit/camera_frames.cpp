@@ -7,6 +7,7 @@
 
 #include "render/camera_moves.h"
 #include "render/look_at.h"
+#include "util/command_options.h"
 #include "util/printable.h"
 
 namespace {
@@ -37,9 +38,7 @@ Vector catmullRom(const Vector (&p)[4], const double (&times)[4], double t) {
 // X,Y,Z.
 bool readPoint(const std::string& text, Vector& point) {
     double v[3];
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%lf,%lf,%lf%c", &v[0], &v[1], &v[2], &end) != 3) return false;
-    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) return false;
+    if (!readFiniteNumbers(text, v, 3)) return false;
     point = Vector(v[0], v[1], v[2]);
     return true;
 }

@@ -77,8 +77,8 @@ bool readFrameCount(const std::string& value, int& frames) {
     return true;
 }
 
-// Reads the scene as glimmer would, quietly, and prepares it (the orbit's
-// centre is found by a ray). False when it cannot be read at all.
+// Reads the scene as glimmer would, quietly. False when it cannot be read
+// at all.
 bool readTheScene(const std::string& scene, KitRun& r) {
     readScene(scene.c_str());
     if (!sceneFileOpened()) {
@@ -86,7 +86,6 @@ bool readTheScene(const std::string& scene, KitRun& r) {
         r.errors += "glimkit: " + printable(scene) + ": the scene cannot be read\n";
         return false;
     }
-    prepareScene();
     return true;
 }
 
@@ -159,8 +158,8 @@ KitRun writeFrames(const FrameJob& job, const std::vector<Camera>& cameras,
     if (!job.kubernetes.empty() && !write(job.kubernetes, kubernetesManifest(folder, mount, count, job.size))) {
         return r;
     }
-    std::string said = std::to_string(count) + (count == 1 ? " frame: " : " frames: ") + printable(job.folder) + "/" +
-                       frameFileName(1) + (count > 1 ? " to " + frameFileName(count) : "") +
+    std::string said = countOf(count, "frame") + ": " + printable(job.folder) + "/" + frameFileName(1) +
+                       (count > 1 ? " to " + frameFileName(count) : "") +
                        "\nrender them: " + printable(parallelCommand(job.folder, job.size)) + "\n";
     if (!job.slurm.empty()) said += "on Slurm: sbatch " + printable(job.slurm) + "\n";
     if (!job.kubernetes.empty()) said += "on Kubernetes: kubectl apply -f " + printable(job.kubernetes) + "\n";
@@ -186,13 +185,14 @@ KitRun turntable(const ParsedCommandLine& parsed, ByteSink& out) {
             }
             haveFrames = true;
         } else if (option.name == "degrees") {
-            if (!kitNumbers(v, &degrees, 1) || degrees == 0) return kitRefusal("--degrees wants a number, not 0");
+            if (!readFiniteNumbers(v, &degrees, 1) || degrees == 0)
+                return kitRefusal("--degrees wants a number, not 0");
         } else if (option.name == "elevation") {
-            if (!kitNumbers(v, &elevation, 1) || !(std::fabs(elevation) < 90)) {
+            if (!readFiniteNumbers(v, &elevation, 1) || !(std::fabs(elevation) < 90)) {
                 return kitRefusal("--elevation wants a number of degrees between -90 and 90");
             }
         } else if (option.name == "around") {
-            if (!kitNumbers(v, around, 3)) return kitRefusal("--around wants three finite numbers X,Y,Z");
+            if (!readFiniteNumbers(v, around, 3)) return kitRefusal("--around wants three finite numbers X,Y,Z");
             haveAround = true;
         }
     }
@@ -200,6 +200,9 @@ KitRun turntable(const ParsedCommandLine& parsed, ByteSink& out) {
     KitRun r;
     if (!readTheScene(job.scene, r)) return r;
     const Camera start = sceneCamera();
+    // Unless given, the centre is where the view's centre ray meets the
+    // scene: a ray, which wants the scene prepared.
+    if (!haveAround) prepareScene();
     const Vector pivot = haveAround ? Vector(around[0], around[1], around[2]) : cameraTarget(start);
     const std::vector<Camera> cameras = turntableCameras(start, pivot, frames, degrees, elevation);
     const std::string centre =

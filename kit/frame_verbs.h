@@ -14,8 +14,3 @@ extern const std::vector<KnownOption> pathOptions;
 
 KitRun turntable(const ParsedCommandLine& parsed, ByteSink& out);
 KitRun keyPath(const ParsedCommandLine& parsed, ByteSink& out);
-
-// Shared with the other verbs: a refusal with the usage (status 2), and
-// "X,Y,Z" (or `count` numbers) read as finite numbers.
-KitRun kitRefusal(const std::string& why);
-bool kitNumbers(const std::string& text, double* out, int count);

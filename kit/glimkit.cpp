@@ -90,42 +90,17 @@ const std::string helpText =
     "Exit status: 0 done, 1 the model could not be converted or a file not written, 2\n"
     "command line refused.\n";
 
-// "1 triangle", "2 triangles".
+}  // namespace
+
 std::string countOf(int count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
-
-KitRun refused(const std::string& why) { return kitRefusal(why); }
-
-// A finite number; one too small to be told from zero reads as its
-// nearest double (which may be 0).
-bool number(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
-}
-
-bool numbers(const std::string& text, double* out, int count) { return kitNumbers(text, out, count); }
-
-}  // namespace
 
 KitRun kitRefusal(const std::string& why) {
     KitRun r;
     r.status = 2;
     r.errors = "glimkit: " + why + "\n" + usage;
     return r;
-}
-
-bool kitNumbers(const std::string& text, double* out, int count) {
-    size_t start = 0;
-    for (int i = 0; i < count; ++i) {
-        const size_t comma = text.find(',', start);
-        const bool last = i == count - 1;
-        if (last != (comma == std::string::npos)) return false;
-        if (!number(text.substr(start, last ? std::string::npos : comma - start), out[i])) return false;
-        start = comma + 1;
-    }
-    return true;
 }
 
 namespace {
@@ -215,14 +190,14 @@ KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
         if (a == "z-up") {
             options.up = UpAxis::z;
         } else if (a == "up") {
-            if (value != "y" && value != "z") return refused("--up wants y or z");
+            if (value != "y" && value != "z") return kitRefusal("--up wants y or z");
             options.up = value == "y" ? UpAxis::y : UpAxis::z;
         } else if (a == "smooth") {
             options.smooth = true;
         } else if (a == "crease") {
-            if (!number(value, options.creaseDegrees) ||
+            if (!readFiniteNumber(value, options.creaseDegrees) ||
                 !(options.creaseDegrees >= 0 && options.creaseDegrees <= 180)) {
-                return refused("--crease wants a number of degrees from 0 to 180");
+                return kitRefusal("--crease wants a number of degrees from 0 to 180");
             }
             // Normals made from the geometry: smooth triangles, whatever
             // normals the file has.
@@ -230,12 +205,12 @@ KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
             options.remakeNormals = true;
         } else if (a == "fit") {
             double box[6];
-            if (!numbers(value, box, 6)) return refused("--fit wants six numbers X0,Y0,Z0,X1,Y1,Z1");
+            if (!readFiniteNumbers(value, box, 6)) return kitRefusal("--fit wants six numbers X0,Y0,Z0,X1,Y1,Z1");
             for (int k = 0; k < 3; ++k) {
                 options.fitLow[k] = box[k];
                 options.fitHigh[k] = box[k + 3];
                 if (!(box[k] < box[k + 3]))
-                    return refused("--fit wants a box whose low corner lies below its high one");
+                    return kitRefusal("--fit wants a box whose low corner lies below its high one");
             }
             options.fit = true;
         } else if (a == "any-folder") {
@@ -248,12 +223,12 @@ KitRun mesh(const ParsedCommandLine& parsed, ByteSink& out) {
         }
     }
     if (parsed.operands.size() > 1) {
-        return refused("mesh takes one model file, not also '" + printable(parsed.operands[1]) + "'");
+        return kitRefusal("mesh takes one model file, not also '" + printable(parsed.operands[1]) + "'");
     }
     const std::string model = parsed.operands.empty() ? "" : parsed.operands[0];
-    if (model.empty()) return refused("mesh wants a model file");
+    if (model.empty()) return kitRefusal("mesh wants a model file");
     if (outputGiven) {
-        if (const std::string why = outputRefusal(output, force, model); !why.empty()) return refused(why);
+        if (const std::string why = outputRefusal(output, force, model); !why.empty()) return kitRefusal(why);
     }
     if (outputGiven) options.outputFolder = folderOf(output);
     KitRun r;
@@ -310,14 +285,14 @@ KitRun camera(const ParsedCommandLine& parsed, ByteSink& out) {
     LookAtRequest request;
     bool haveEye = false, haveTarget = false;
     if (!parsed.operands.empty()) {
-        return refused("camera takes no file or value of its own: '" + printable(parsed.operands[0]) + "'");
+        return kitRefusal("camera takes no file or value of its own: '" + printable(parsed.operands[0]) + "'");
     }
     for (const GivenOption& option : parsed.options) {
         const std::string a = "--" + option.name;
         const std::string& value = option.value;
         double v[3];
         if (a == "--eye" || a == "--look-at" || a == "--up") {
-            if (!numbers(value, v, 3)) return refused(a + " wants three finite numbers X,Y,Z");
+            if (!readFiniteNumbers(value, v, 3)) return kitRefusal(a + " wants three finite numbers X,Y,Z");
             const Vector point(v[0], v[1], v[2]);
             if (a == "--eye") {
                 request.eye = point;
@@ -329,22 +304,22 @@ KitRun camera(const ParsedCommandLine& parsed, ByteSink& out) {
                 request.up = point;
             }
         } else if (a == "--fov") {
-            if (!number(value, request.fieldOfView)) return refused("--fov wants a number of degrees");
+            if (!readFiniteNumber(value, request.fieldOfView)) return kitRefusal("--fov wants a number of degrees");
         } else if (a == "--distance") {
-            if (!number(value, request.distance)) return refused("--distance wants a finite number");
+            if (!readFiniteNumber(value, request.distance)) return kitRefusal("--distance wants a finite number");
         } else if (a == "--aspect") {
             const size_t colon = value.find(':');
-            if (colon == std::string::npos || !number(value.substr(0, colon), request.aspectWidth) ||
-                !number(value.substr(colon + 1), request.aspectHeight) || !(request.aspectWidth > 0) ||
+            if (colon == std::string::npos || !readFiniteNumber(value.substr(0, colon), request.aspectWidth) ||
+                !readFiniteNumber(value.substr(colon + 1), request.aspectHeight) || !(request.aspectWidth > 0) ||
                 !(request.aspectHeight > 0)) {
-                return refused("--aspect wants two positive numbers W:H, as 16:9");
+                return kitRefusal("--aspect wants two positive numbers W:H, as 16:9");
             }
         }
     }
-    if (!haveEye || !haveTarget) return refused("camera wants --eye and --look-at");
+    if (!haveEye || !haveTarget) return kitRefusal("camera wants --eye and --look-at");
     Camera view;
     std::string problem;
-    if (!lookAt(request, view, problem)) return refused("no view: " + problem);
+    if (!lookAt(request, view, problem)) return kitRefusal("no view: " + problem);
     const std::string statements = cameraStatements(view);
     out.write(statements.data(), statements.size());
     return KitRun{};
@@ -383,7 +358,7 @@ KitRun runKit(const std::vector<std::string>& args, ByteSink& out) {
     const std::string version =
         "glimkit (Glintbox) " GLINTBOX_VERSION
         "\nCopyright (c) the Glintbox authors. MIT licence: you may use, copy, change and share it freely.\n";
-    if (args.empty()) return refused("no verb given");
+    if (args.empty()) return kitRefusal("no verb given");
     const std::string& verb = args[0];
     if (verb == "--help" || verb == "-h") return print(help);
     if (verb == "--version" || verb == "-V") return print(version);
@@ -401,12 +376,12 @@ KitRun runKit(const std::vector<std::string>& args, ByteSink& out) {
         if (verb == v.name) chosen = &v;
     }
     if (chosen == nullptr) {
-        if (verb.rfind("-", 0) == 0) return refused("the verb comes first: glimkit mesh …, glimkit camera …");
-        return refused("'" + printable(verb) + "' is not a verb: mesh, camera, turntable or path");
+        if (verb.rfind("-", 0) == 0) return kitRefusal("the verb comes first: glimkit mesh …, glimkit camera …");
+        return kitRefusal("'" + printable(verb) + "' is not a verb: mesh, camera, turntable or path");
     }
     const ParsedCommandLine parsed =
         parseOptions(std::vector<std::string>(args.begin() + 1, args.end()), chosen->options);
-    if (!parsed.error.empty()) return refused(parsed.error);
+    if (!parsed.error.empty()) return kitRefusal(parsed.error);
     for (const GivenOption& option : parsed.options) {
         if (option.name == "help") return print(help);
         if (option.name == "version") return print(version);

@@ -21,6 +21,12 @@ KitRun runKit(const std::vector<std::string>& args, ByteSink& out);
 // The same, standard output kept in the result's `out`.
 KitRun runKit(const std::vector<std::string>& args);
 
+// A refusal of the command line: status 2, the reason and the usage.
+KitRun kitRefusal(const std::string& why);
+
+// "1 triangle", "2 triangles".
+std::string countOf(int count, const std::string& thing);
+
 // Why `output` must not be written, or "": a user's file is not
 // overwritten (only a new or empty one is written) unless `force`, and even
 // then never the model itself, nor a file that is not text (for a scene;

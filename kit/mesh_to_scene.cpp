@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/glimkit.h"
 #include "kit/model_header.h"
 #include "kit/model_import.h"
 #include "kit/sandbox.h"
@@ -211,8 +212,8 @@ MeshResult meshToScene(const std::string& modelFile, const MeshOptions& options)
         upNote = zUp ? "read z-up (--up z)" : "read y-up (--up y)";
     }
     result.comments =
-        "# " + std::to_string(result.triangles) + (result.triangles == 1 ? " triangle" : " triangles") + " from " +
-        shownName(modelFile) + ", " + upNote + "\n" + (options.smooth ? normalsNote(model, options) : "") +
+        "# " + countOf(result.triangles, "triangle") + " from " + shownName(modelFile) + ", " + upNote + "\n" +
+        (options.smooth ? normalsNote(model, options) : "") +
         "# by glimkit mesh: place after your own material statement\n" +
         (options.smooth ? "# start the scene with options { smooth closed_edges }: drawn smooth, no seams\n"
                         : "# start the scene with options { closed_edges }: no seams between the triangles\n");

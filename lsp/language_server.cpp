@@ -231,14 +231,12 @@ public:
             text = "**" + entry->keyword + "** `" + entry->form + "`" +
                    (entry->meaning.empty() ? "" : "\n\n" + entry->meaning);
         } else if (at.isFileName) {
-            const bool isTexture = at.keyword == "texture";
-            const std::string found =
-                isTexture ? findTexture(p.document->path, at.word) : findInclude(p.document->path, at.word);
+            const std::string found = namedFile(p, at);
             text = "`" + at.word + "`: ";
             if (!fileExists(found)) {
                 text += "not found";
             } else {
-                text += isTexture ? pictureSummary(found) : "the statements of " + found;
+                text += at.keyword == "texture" ? pictureSummary(found) : "the statements of " + found;
             }
         } else if (at.number >= 0) {
             const std::vector<std::string> roles = numberRoles(at.keyword);
@@ -286,8 +284,7 @@ public:
         const Place p = place(params);
         const WordAt at = wordAt(p.lines, p.line, p.column);
         if (!at.isFileName) return nullptr;
-        const std::string found =
-            at.keyword == "texture" ? findTexture(p.document->path, at.word) : findInclude(p.document->path, at.word);
+        const std::string found = namedFile(p, at);
         if (!fileExists(found)) return nullptr;
         char real[4096];
         const std::string path = realpath(found.c_str(), real) != nullptr ? std::string(real) : found;
@@ -382,6 +379,13 @@ private:
             throw json::out_of_range::create(403, "the document " + uri + " is not open", &params);
         }
         return found->second;
+    }
+
+    // The file a texture or include statement names, found as the reader
+    // finds it.
+    static std::string namedFile(const Place& p, const WordAt& at) {
+        return at.keyword == "texture" ? findTexture(p.document->path, at.word)
+                                       : findInclude(p.document->path, at.word);
     }
 
     Place place(const json& params) {

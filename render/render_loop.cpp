@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/render_state.h"
+#include "render/render_workers.h"
 #include "scene/scene_tables.h"
 #include "trace/trace.h"
 #include "trace/trace_counts.h"
@@ -55,22 +56,6 @@ Ray rayThrough(const View& v, const RowEnds& row, double px) {
 
 Color shoot(const View& v, const RowEnds& row, double px) {
     return clamped(trace(rayThrough(v, row, px), 1, -1).color);
-}
-
-// Runs work(worker) on `workers` threads, the calling thread being worker 0,
-// and returns when all are done.
-template <typename Work>
-void onWorkers(int workers, const Work& work) {
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(workers - 1));
-    for (int w = 1; w < workers; ++w) {
-        helpers.emplace_back([&work, w] {
-            work(w);
-            flushTraceCounts();
-        });
-    }
-    work(0);
-    for (std::thread& t : helpers) t.join();
 }
 
 // Hands out the rows of a pass in increasing order and keeps currentRow at
@@ -276,7 +261,7 @@ void observeRows(RowObserver observer) { rowObserver = observer; }
 
 bool renderImage(const Camera& camera, const Frame& frame) {
     const View v{camera, frame};
-    const int workers = std::clamp(renderWorkers, 1, maxRenderWorkers);
+    const int workers = renderWorkerCount();
     progressivePasses(v, workers, 1);
     if (!traceStopRequested()) antialiasingPass(v, workers);
     return !traceStopRequested();
@@ -301,7 +286,7 @@ void renderPassRows(const Camera& camera, const Frame& frame, int block, int fir
 
 bool renderEarlyPasses(const Camera& camera, const Frame& frame, int finestBlock) {
     const View v{camera, frame};
-    progressivePasses(v, std::clamp(renderWorkers, 1, maxRenderWorkers), finestBlock);
+    progressivePasses(v, renderWorkerCount(), finestBlock);
     return !traceStopRequested();
 }
 

@@ -5,12 +5,11 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "render/render_loop.h"
+#include "render/render_workers.h"
 #include "trace/trace.h"
-#include "trace/trace_counts.h"
 #include "util/report.h"
 
 // The whole picture's anti-aliasing pass renders a pixel again when it
@@ -30,23 +29,13 @@
 
 namespace {
 
-// Runs work(row) for each row of [begin, end) on renderWorkers threads.
+// Runs work(row) for each row of [begin, end) on the render's workers.
 template <typename Work>
 void forRows(int begin, int end, const Work& work) {
     std::atomic<int> next{begin};
-    auto run = [&] {
+    onWorkers(renderWorkerCount(), [&](int) {
         for (int y; (y = next.fetch_add(1)) < end && !traceStopRequested();) work(y);
-    };
-    std::vector<std::thread> helpers;
-    const int workers = std::clamp(renderWorkers, 1, maxRenderWorkers);
-    for (int w = 1; w < workers; ++w) {
-        helpers.emplace_back([&run] {
-            run();
-            flushTraceCounts();
-        });
-    }
-    run();
-    for (std::thread& t : helpers) t.join();
+    });
 }
 
 // What the pass leaves in a pixel: known, or either of its two colours.

@@ -483,15 +483,19 @@ void SceneReader::include(const Statement& st) {
             return;
         }
     }
+    // An editor's unsaved text of the file, when it has one, in place of
+    // what is on disk (the file is opened all the same: it is who it is).
     std::vector<char> text;
-    FileRead read = readDescriptorContents(fd, shared_.bytesLeft, text);
-    const int error = errno;
-    close(fd);
-    // An editor's unsaved text of the file, when it has one, in its place.
-    if (const std::string* unsaved = unsavedTextOf(path); unsaved != nullptr && read == FileRead::ok) {
+    FileRead read = FileRead::ok;
+    int error = 0;
+    if (const std::string* unsaved = unsavedTextOf(path)) {
         read = unsaved->size() > shared_.bytesLeft ? FileRead::tooLarge : FileRead::ok;
-        text.assign(unsaved->begin(), unsaved->end());
+        if (read == FileRead::ok) text.assign(unsaved->begin(), unsaved->end());
+    } else {
+        read = readDescriptorContents(fd, shared_.bytesLeft, text);
+        error = errno;
     }
+    close(fd);
     if (read == FileRead::tooLarge) {
         refuse("larger than what is left (" + bytesInMiB(shared_.bytesLeft) + ") of the " +
                bytesInMiB(maxSceneInputBytes) + " the scene and its includes may hold at once");

@@ -1,5 +1,9 @@
 #include "util/command_options.h"
 
+#include <cstdlib>
+
+#include <cmath>
+
 #include <algorithm>
 #include <cctype>
 
@@ -124,4 +128,22 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& words, const std:
         parsed.options.push_back({option->name, value});
     }
     return parsed;
+}
+
+bool readFiniteNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
+bool readFiniteNumbers(const std::string& text, double* out, int count) {
+    size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t comma = text.find(',', start);
+        const bool last = i == count - 1;
+        if (last != (comma == std::string::npos)) return false;
+        if (!readFiniteNumber(text.substr(start, last ? std::string::npos : comma - start), out[i])) return false;
+        start = comma + 1;
+    }
+    return true;
 }

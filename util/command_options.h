@@ -37,4 +37,11 @@ std::string nearestWord(const std::string& given, const std::vector<std::string>
 
 // The option of `known` nearest to `given` (a word as typed, "--wacth"),
 // written "--watch", or "" when none is near enough to be the one meant.
+// A finite number written whole in `text` (strtod's forms); one too small
+// to be told from zero reads as its nearest double (which may be 0).
+bool readFiniteNumber(const std::string& text, double& value);
+
+// `count` such numbers separated by commas, as "X,Y,Z".
+bool readFiniteNumbers(const std::string& text, double* out, int count);
+
 std::string nearestOption(const std::string& given, const std::vector<KnownOption>& known);
