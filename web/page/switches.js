@@ -26,12 +26,14 @@ export function setChosenSwitches(state) {
 export function followScene(set) {
   for (const key of Object.keys(boxes)) {
     const element = box(key);
+    const label = element.parentElement;
     const fixed = !!(set && set[key]);
+    // The label's own explanation, kept the first time it is replaced.
+    if (label.dataset.ownTitle === undefined) label.dataset.ownTitle = label.title;
     element.disabled = fixed;
     element.checked = fixed || chosen[key];
-    element.parentElement.classList.toggle("by-scene", fixed);
-    if (fixed) element.dataset.title = element.parentElement.title;
-    element.parentElement.title = fixed ? byScene : element.dataset.title || "";
+    label.classList.toggle("by-scene", fixed);
+    label.title = fixed ? byScene : label.dataset.ownTitle;
   }
 }
 
