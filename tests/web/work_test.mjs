@@ -134,9 +134,14 @@ try {
     await page.waitForFunction(() => document.getElementById("closed").disabled, null, { timeout: 60000 });
     await finished(page);
     check((await switches()) === "on fixed, on, on fixed", "options in the text fix their switches", await switches());
+    const ownTitle = "A point on the edge between two triangles counts as inside: no seams between them";
+    await page.click("#render");
+    await finished(page);
     await page.evaluate((text) => window.glintbox.setScene(text), base);
     await page.waitForFunction(() => !document.getElementById("closed").disabled, null, { timeout: 60000 });
     check((await switches()) === "off, on, off", "without the statement, the user's choice again", await switches());
+    const title = await page.evaluate(() => document.getElementById("closed").parentElement.title);
+    check(title === ownTitle, "a switch gets its own explanation back, after two renders fixed it", title);
     const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("glintbox.work") || "{}"));
     check(!kept.smooth && kept.boundedShadows && !kept.closedEdges, "the work keeps the user's choice",
           JSON.stringify(kept));
